@@ -1,0 +1,57 @@
+# Helpers that give every source folder the same shape:
+#   vyn_library(SOURCES a.cpp b.cpp DEPS vyn_utils_errors ...)
+#   vyn_tests(SOURCES a_test.cpp DEPS ...)
+# The target of src/common/log is vyn_common_log; its tests are
+# vyn_common_log_test. Include paths start at src/.
+
+set(VYN_WARNINGS -Wall -Wextra)
+
+if(VYN_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(VYN_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
+function(vyn_target_name out)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" name "${rel}")
+  set(${out} vyn_${name} PARENT_SCOPE)
+endfunction()
+
+function(vyn_library)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  vyn_target_name(target)
+  if(ARG_SOURCES)
+    add_library(${target} STATIC ${ARG_SOURCES})
+    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/src)
+    target_compile_options(${target} PRIVATE ${VYN_WARNINGS})
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/src)
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+function(vyn_tests)
+  if(NOT VYN_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  vyn_target_name(target)
+  add_executable(${target}_test ${ARG_SOURCES})
+  target_compile_options(${target}_test PRIVATE ${VYN_WARNINGS})
+  if(TARGET ${target})
+    target_link_libraries(${target}_test PRIVATE ${target})
+  endif()
+  target_link_libraries(${target}_test PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  target_include_directories(${target}_test PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/src)
+  target_compile_definitions(${target}_test PRIVATE
+    VYN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VYN_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${target}_test
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -1,0 +1,443 @@
+#include "common/format/format.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace vyn::format {
+namespace {
+
+struct Spec {
+  bool minus = false;
+  bool plus = false;
+  bool space = false;
+  bool zero = false;
+  bool sharp = false;
+  int width = -1;
+  int precision = -1;
+  char verb = 'v';
+};
+
+// Number of Unicode code points in UTF-8 text (widths count characters).
+size_t CodePoints(std::string_view s) {
+  size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+std::string Pad(std::string s, const Spec& spec, bool numeric = false) {
+  if (spec.width < 0) return s;
+  size_t len = CodePoints(s);
+  if (len >= static_cast<size_t>(spec.width)) return s;
+  size_t fill = spec.width - len;
+  if (spec.minus) return s + std::string(fill, ' ');
+  if (spec.zero && numeric) {
+    size_t sign = (!s.empty() && (s[0] == '-' || s[0] == '+' || s[0] == ' ')) ? 1 : 0;
+    return s.substr(0, sign) + std::string(fill, '0') + s.substr(sign);
+  }
+  return std::string(fill, ' ') + s;
+}
+
+std::string Hex(std::span<const uint8_t> b, bool upper) {
+  static constexpr char kLower[] = "0123456789abcdef";
+  static constexpr char kUpper[] = "0123456789ABCDEF";
+  const char* digits = upper ? kUpper : kLower;
+  std::string out;
+  out.reserve(b.size() * 2);
+  for (uint8_t c : b) {
+    out.push_back(digits[c >> 4]);
+    out.push_back(digits[c & 15]);
+  }
+  return out;
+}
+
+std::string HexString(std::string_view s, bool upper) {
+  return Hex({reinterpret_cast<const uint8_t*>(s.data()), s.size()}, upper);
+}
+
+std::string Quote(std::string_view s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\x%02x", c);
+          out += buf;
+        } else {
+          out.push_back(static_cast<char>(c));
+        }
+    }
+  }
+  return out + "\"";
+}
+
+// Shortest 'g' formatting: exponent form when the decimal exponent is < -4
+// or >= 6, with at least two exponent digits (1e+06, 1.5e-05).
+std::string ShortestG(double v, bool is32) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v > 0 ? "+Inf" : "-Inf";
+  char buf[64];
+  std::to_chars_result r = is32 ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(v),
+                                                std::chars_format::scientific)
+                                : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  std::string sci(buf, r.ptr);
+  // sci: [-]d[.ddd]e[+-]XX
+  size_t epos = sci.find('e');
+  int exp = std::atoi(sci.c_str() + epos + 1);
+  bool neg = sci[0] == '-';
+  std::string mant = sci.substr(neg ? 1 : 0, epos - (neg ? 1 : 0));
+  std::string digits;
+  for (char c : mant)
+    if (c != '.') digits.push_back(c);
+  if (digits == "0") exp = 0;
+  int nd = static_cast<int>(digits.size());
+  const int eprec = 6;
+  std::string out = neg ? "-" : "";
+  if (exp < -4 || exp >= eprec) {
+    out += digits.substr(0, 1);
+    if (nd > 1) out += "." + digits.substr(1);
+    char e[16];
+    std::snprintf(e, sizeof e, "e%c%02d", exp < 0 ? '-' : '+', exp < 0 ? -exp : exp);
+    return out + e;
+  }
+  if (exp < 0) {
+    out += "0." + std::string(-exp - 1, '0') + digits;
+  } else if (exp + 1 >= nd) {
+    out += digits + std::string(exp + 1 - nd, '0');
+  } else {
+    out += digits.substr(0, exp + 1) + "." + digits.substr(exp + 1);
+  }
+  return out;
+}
+
+std::string FloatVerb(double v, bool is32, const Spec& spec) {
+  std::string s;
+  if (std::isnan(v) || std::isinf(v)) {
+    s = std::isnan(v) ? "NaN" : (v > 0 ? "+Inf" : "-Inf");
+    if (s == "+Inf" && !spec.plus) s = spec.space ? " Inf" : "Inf";
+    return Pad(s, spec);
+  }
+  char fmt[16];
+  switch (spec.verb) {
+    case 'v':
+    case 'g':
+      if (spec.precision < 0) {
+        s = ShortestG(v, is32);
+        break;
+      }
+      [[fallthrough]];
+    default: {
+      char verb = spec.verb == 'v' ? 'g' : spec.verb;
+      std::snprintf(fmt, sizeof fmt, "%%.%d%c", spec.precision < 0 ? 6 : spec.precision, verb);
+      char buf[512];
+      std::snprintf(buf, sizeof buf, fmt, v);
+      s = buf;
+    }
+  }
+  if (spec.plus && s[0] != '-') s = "+" + s;
+  else if (spec.space && s[0] != '-') s = " " + s;
+  return Pad(s, spec, true);
+}
+
+std::string Integer(uint64_t magnitude, bool negative, const Spec& spec) {
+  std::string digits;
+  switch (spec.verb) {
+    case 'x':
+    case 'X': {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, spec.verb == 'x' ? "%llx" : "%llX",
+                    static_cast<unsigned long long>(magnitude));
+      digits = buf;
+      if (spec.sharp) digits = (spec.verb == 'x' ? "0x" : "0X") + digits;
+      break;
+    }
+    case 'o': {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%llo", static_cast<unsigned long long>(magnitude));
+      digits = buf;
+      break;
+    }
+    case 'b':
+      if (magnitude == 0) digits = "0";
+      for (uint64_t m = magnitude; m; m >>= 1) digits.insert(digits.begin(), char('0' + (m & 1)));
+      break;
+    default:
+      digits = std::to_string(magnitude);
+  }
+  if (spec.precision >= 0 && static_cast<int>(digits.size()) < spec.precision)
+    digits = std::string(spec.precision - digits.size(), '0') + digits;
+  if (negative) digits = "-" + digits;
+  else if (spec.plus) digits = "+" + digits;
+  else if (spec.space) digits = " " + digits;
+  return Pad(digits, spec, spec.precision < 0);
+}
+
+std::string TypeName(const Arg& arg) {
+  struct V {
+    std::string operator()(Arg::Nil) const { return "<nil>"; }
+    std::string operator()(bool) const { return "bool"; }
+    std::string operator()(int64_t) const { return "int"; }
+    std::string operator()(uint64_t) const { return "uint"; }
+    std::string operator()(double) const { return "float64"; }
+    std::string operator()(Arg::Float32) const { return "float32"; }
+    std::string operator()(const std::string&) const { return "string"; }
+    std::string operator()(const Arg::Bytes&) const { return "[]uint8"; }
+    std::string operator()(const errors::Error& e) const { return std::string(e.TypeName()); }
+    std::string operator()(std::chrono::nanoseconds) const { return "time.Duration"; }
+    std::string operator()(const Arg::Text& t) const { return t.type_name; }
+    std::string operator()(const Arg::StringList&) const { return "[]string"; }
+  };
+  return std::visit(V{}, arg.value());
+}
+
+std::string BadVerb(const Arg& arg, char verb) {
+  if (std::holds_alternative<Arg::Nil>(arg.value())) return std::string("%!") + verb + "(<nil>)";
+  return std::string("%!") + verb + "(" + TypeName(arg) + "=" + Value(arg) + ")";
+}
+
+std::string One(const Arg& arg, const Spec& spec) {
+  const Arg::Value& v = arg.value();
+  char verb = spec.verb;
+  if (verb == 'T') return Pad(TypeName(arg), spec);
+  if (const auto* i = std::get_if<int64_t>(&v)) {
+    if (verb == 'v' || verb == 'd' || verb == 'x' || verb == 'X' || verb == 'o' || verb == 'b') {
+      Spec s = spec;
+      if (s.verb == 'v') s.verb = 'd';
+      uint64_t mag = *i < 0 ? uint64_t(0) - static_cast<uint64_t>(*i) : static_cast<uint64_t>(*i);
+      return Integer(mag, *i < 0, s);
+    }
+    if (verb == 'c') return Pad(std::string(1, static_cast<char>(*i)), spec);
+    if (verb == 'q') return Pad("'" + std::string(1, static_cast<char>(*i)) + "'", spec);
+    return BadVerb(arg, verb);
+  }
+  if (const auto* u = std::get_if<uint64_t>(&v)) {
+    if (verb == 'v' || verb == 'd' || verb == 'x' || verb == 'X' || verb == 'o' || verb == 'b') {
+      Spec s = spec;
+      if (s.verb == 'v') s.verb = 'd';
+      return Integer(*u, false, s);
+    }
+    if (verb == 'c') return Pad(std::string(1, static_cast<char>(*u)), spec);
+    return BadVerb(arg, verb);
+  }
+  if (const auto* d = std::get_if<double>(&v)) {
+    if (verb == 'v' || verb == 'f' || verb == 'F' || verb == 'e' || verb == 'E' || verb == 'g' ||
+        verb == 'G') {
+      Spec s = spec;
+      if (s.verb == 'F') s.verb = 'f';
+      return FloatVerb(*d, false, s);
+    }
+    return BadVerb(arg, verb);
+  }
+  if (const auto* f = std::get_if<Arg::Float32>(&v)) {
+    if (verb == 'v' || verb == 'f' || verb == 'F' || verb == 'e' || verb == 'E' || verb == 'g' ||
+        verb == 'G') {
+      Spec s = spec;
+      if (s.verb == 'F') s.verb = 'f';
+      return FloatVerb(f->v, true, s);
+    }
+    return BadVerb(arg, verb);
+  }
+  if (const auto* b = std::get_if<bool>(&v)) {
+    if (verb == 'v' || verb == 't') return Pad(*b ? "true" : "false", spec);
+    return BadVerb(arg, verb);
+  }
+  auto text_verbs = [&](const std::string& s) -> std::string {
+    switch (verb) {
+      case 'v':
+      case 's': {
+        std::string t = s;
+        if (spec.precision >= 0 && static_cast<size_t>(spec.precision) < t.size())
+          t = t.substr(0, spec.precision);
+        return Pad(t, spec);
+      }
+      case 'q':
+        return Pad(Quote(s), spec);
+      case 'x':
+        return Pad(HexString(s, false), spec);
+      case 'X':
+        return Pad(HexString(s, true), spec);
+      default:
+        return BadVerb(arg, verb);
+    }
+  };
+  if (const auto* s = std::get_if<std::string>(&v)) return text_verbs(*s);
+  if (const auto* b = std::get_if<Arg::Bytes>(&v)) {
+    if (verb == 'v' || verb == 'd') {
+      std::string out = "[";
+      for (size_t k = 0; k < b->data.size(); ++k) {
+        if (k) out += " ";
+        out += std::to_string(b->data[k]);
+      }
+      return Pad(out + "]", spec);
+    }
+    if (verb == 'x' || verb == 'X') return Pad(Hex(b->data, verb == 'X'), spec);
+    return text_verbs(std::string(b->data.begin(), b->data.end()));
+  }
+  if (const auto* e = std::get_if<errors::Error>(&v)) {
+    if (!*e) return verb == 'v' || verb == 's' ? Pad("<nil>", spec) : BadVerb(arg, verb);
+    return text_verbs(e->Text());
+  }
+  if (const auto* d = std::get_if<std::chrono::nanoseconds>(&v)) {
+    if (verb == 'd') return Integer(std::abs(d->count()), d->count() < 0, spec);
+    return text_verbs(DurationString(*d));
+  }
+  if (const auto* t = std::get_if<Arg::Text>(&v)) return text_verbs(t->text);
+  if (const auto* l = std::get_if<Arg::StringList>(&v)) {
+    std::string out = "[";
+    for (size_t k = 0; k < l->items.size(); ++k) {
+      if (k) out += " ";
+      out += verb == 'q' ? Quote(l->items[k]) : l->items[k];
+    }
+    return Pad(out + "]", spec);
+  }
+  // Nil
+  if (verb == 'v' || verb == 's') return Pad("<nil>", spec);
+  return BadVerb(arg, verb);
+}
+
+}  // namespace
+
+std::string DurationString(std::chrono::nanoseconds d) {
+  int64_t ns = d.count();
+  if (ns == 0) return "0s";
+  bool neg = ns < 0;
+  uint64_t u = neg ? uint64_t(0) - static_cast<uint64_t>(ns) : static_cast<uint64_t>(ns);
+  auto frac = [](uint64_t v, int digits) {
+    // v holds `digits` fraction digits; drop trailing zeros.
+    std::string s = std::to_string(v);
+    s = std::string(digits - s.size(), '0') + s;
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    return s.empty() ? std::string() : "." + s;
+  };
+  std::string out;
+  if (u < 1000000000ULL) {
+    if (u < 1000) {
+      out = std::to_string(u) + "ns";
+    } else if (u < 1000000) {
+      out = std::to_string(u / 1000) + frac(u % 1000, 3) + "µs";
+    } else {
+      out = std::to_string(u / 1000000) + frac(u % 1000000, 6) + "ms";
+    }
+  } else {
+    uint64_t secs = u / 1000000000ULL;
+    std::string seconds = std::to_string(secs % 60) + frac(u % 1000000000ULL, 9) + "s";
+    uint64_t mins = secs / 60;
+    if (mins == 0) {
+      out = seconds;
+    } else {
+      uint64_t hours = mins / 60;
+      out = std::to_string(mins % 60) + "m" + seconds;
+      if (hours) out = std::to_string(hours) + "h" + out;
+    }
+  }
+  return neg ? "-" + out : out;
+}
+
+std::string FloatString(double v) { return ShortestG(v, false); }
+std::string Float32String(float v) { return ShortestG(v, true); }
+
+std::string Format(std::string_view format, std::initializer_list<Arg> args) {
+  return Format(format, std::span<const Arg>(args.begin(), args.size()));
+}
+
+std::string Format(std::string_view format, std::span<const Arg> args) {
+  std::string out;
+  size_t next = 0;
+  for (size_t i = 0; i < format.size(); ++i) {
+    char c = format[i];
+    if (c != '%') {
+      out.push_back(c);
+      continue;
+    }
+    if (i + 1 >= format.size()) {
+      out += "%!(NOVERB)";
+      break;
+    }
+    Spec spec;
+    size_t j = i + 1;
+    for (; j < format.size(); ++j) {
+      char f = format[j];
+      if (f == '-') spec.minus = true;
+      else if (f == '+') spec.plus = true;
+      else if (f == ' ') spec.space = true;
+      else if (f == '0') spec.zero = true;
+      else if (f == '#') spec.sharp = true;
+      else break;
+    }
+    auto number = [&](int& into) {
+      int n = 0;
+      bool any = false;
+      while (j < format.size() && format[j] >= '0' && format[j] <= '9') {
+        if (n < 100000) n = n * 10 + (format[j] - '0');
+        ++j;
+        any = true;
+      }
+      if (any) into = n;
+    };
+    number(spec.width);
+    if (j < format.size() && format[j] == '.') {
+      ++j;
+      spec.precision = 0;
+      number(spec.precision);
+    }
+    if (j >= format.size()) {
+      out += "%!(NOVERB)";
+      break;
+    }
+    spec.verb = format[j];
+    i = j;
+    if (spec.verb == '%') {
+      out.push_back('%');
+      continue;
+    }
+    if (next >= args.size()) {
+      out += std::string("%!") + spec.verb + "(MISSING)";
+      continue;
+    }
+    out += One(args[next++], spec);
+  }
+  if (next < args.size()) {
+    out += "%!(EXTRA ";
+    for (size_t k = next; k < args.size(); ++k) {
+      if (k > next) out += ", ";
+      out += TypeName(args[k]) + "=" + Value(args[k]);
+    }
+    out += ")";
+  }
+  return out;
+}
+
+std::string Value(const Arg& arg) { return One(arg, Spec{}); }
+
+std::string Render(const Arg& arg) {
+  if (const auto* b = std::get_if<Arg::Bytes>(&arg.value())) {
+    if (arg.fixed_array() == 21 && b->data.size() == 21) {
+      char first[4];
+      std::snprintf(first, sizeof first, "%X", b->data[0]);
+      std::span<const uint8_t> d(b->data);
+      return std::string(first) + "-" + Hex(d.subspan(1, 8), true) + "-" +
+             Hex(d.subspan(9, 8), true) + "-" + Hex(d.subspan(17, 4), true);
+    }
+    return Hex(b->data, true);
+  }
+  return Value(arg);
+}
+
+std::string Concat(std::span<const Arg> args) {
+  std::string out;
+  for (size_t k = 0; k < args.size(); ++k) {
+    bool is_text = std::holds_alternative<std::string>(args[k].value());
+    if (k > 0 && !is_text && !std::holds_alternative<std::string>(args[k - 1].value())) out += " ";
+    out += Value(args[k]);
+  }
+  return out;
+}
+
+}  // namespace vyn::format
