@@ -19,16 +19,9 @@ struct Spec {
   char verb = 'v';
 };
 
-// Number of Unicode code points in UTF-8 text (widths count characters).
-size_t CodePoints(std::string_view s) {
-  size_t n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-  return n;
-}
-
 std::string Pad(std::string s, const Spec& spec, bool numeric = false) {
   if (spec.width < 0) return s;
-  size_t len = CodePoints(s);
+  size_t len = RuneCount(s);
   if (len >= static_cast<size_t>(spec.width)) return s;
   size_t fill = spec.width - len;
   if (spec.minus) return s + std::string(fill, ' ');
@@ -338,6 +331,31 @@ std::string DurationString(std::chrono::nanoseconds d) {
     }
   }
   return neg ? "-" + out : out;
+}
+
+Rune DecodeRune(std::string_view s) {
+  if (s.empty()) return {};
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  unsigned char lead = byte(0);
+  if (lead < 0x80) return {lead, 1, true};
+  constexpr Rune kBad{0xFFFD, 1, false};
+  size_t size = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  if (size == 0 || lead > 0xF4 || s.size() < size) return kBad;
+  char32_t value = lead & (0x7F >> size);
+  for (size_t i = 1; i < size; i++) {
+    if ((byte(i) & 0xC0) != 0x80) return kBad;
+    value = value << 6 | (byte(i) & 0x3F);
+  }
+  // Overlong forms, surrogates and values beyond U+10FFFF are not UTF-8.
+  static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (value < kMin[size] || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) return kBad;
+  return {value, size, true};
+}
+
+size_t RuneCount(std::string_view s) {
+  size_t n = 0;
+  for (size_t i = 0; i < s.size(); n++) i += DecodeRune(s.substr(i)).size;
+  return n;
 }
 
 std::string FloatString(double v) { return ShortestG(v, false); }

@@ -128,6 +128,20 @@ std::string Sprintf(std::string_view format, const A&... args) {
 // "%v" of one value.
 std::string Value(const Arg& arg);
 
+// One code point decoded from the start of UTF-8 text. An invalid or
+// truncated sequence decodes as U+FFFD of size 1 with `valid` false, so that
+// every byte of bad text counts as one character.
+struct Rune {
+  char32_t value = 0;
+  size_t size = 0;
+  bool valid = false;
+};
+Rune DecodeRune(std::string_view s);
+
+// The number of code points in UTF-8 text, bad bytes counting one each;
+// the widths of the verbs count these.
+size_t RuneCount(std::string_view s);
+
 // The console handler's rendering of a log field value: byte sequences as
 // upper-case hexadecimal without separators, a 21-byte array as four groups
 // joined by "-", anything else as "%v".

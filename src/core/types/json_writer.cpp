@@ -1,0 +1,220 @@
+#include "core/types/json_writer.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "common/format/format.h"
+
+namespace vyn::types {
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+void AppendEscaped(std::string& out, std::string_view s) {
+  out.push_back('"');
+  for (size_t i = 0; i < s.size();) {
+    auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      i++;
+      switch (c) {
+        case '"': out += "\\\""; continue;
+        case '\\': out += "\\\\"; continue;
+        case '\n': out += "\\n"; continue;
+        case '\r': out += "\\r"; continue;
+        case '\t': out += "\\t"; continue;
+        case '\b': out += "\\b"; continue;
+        case '\f': out += "\\f"; continue;
+        default: break;
+      }
+      // Controls and the characters HTML gives meaning to go as \u00XX.
+      if (c < 0x20 || c == '<' || c == '>' || c == '&') {
+        out += "\\u00";
+        out.push_back(kHex[c >> 4]);
+        out.push_back(kHex[c & 0xF]);
+      } else {
+        out.push_back(static_cast<char>(c));
+      }
+      continue;
+    }
+    format::Rune rune = format::DecodeRune(s.substr(i));
+    if (!rune.valid) {
+      out += "\\ufffd";
+    } else if (rune.value == 0x2028 || rune.value == 0x2029) {
+      out += rune.value == 0x2028 ? "\\u2028" : "\\u2029";
+    } else {
+      out.append(s.substr(i, rune.size));
+    }
+    i += rune.size;
+  }
+  out.push_back('"');
+}
+
+}  // namespace
+
+void JSONWriter::Separate() {
+  if (after_key_) {
+    after_key_ = false;
+    return;
+  }
+  if (need_comma_) out_.push_back(',');
+}
+
+void JSONWriter::BeginObject() {
+  Separate();
+  out_.push_back('{');
+  need_comma_ = false;
+}
+void JSONWriter::EndObject() {
+  out_.push_back('}');
+  need_comma_ = true;
+}
+void JSONWriter::BeginArray() {
+  Separate();
+  out_.push_back('[');
+  need_comma_ = false;
+}
+void JSONWriter::EndArray() {
+  out_.push_back(']');
+  need_comma_ = true;
+}
+
+void JSONWriter::Key(std::string_view key) {
+  Separate();
+  AppendEscaped(out_, key);
+  out_.push_back(':');
+  after_key_ = true;
+}
+
+void JSONWriter::String(std::string_view s) {
+  Separate();
+  AppendEscaped(out_, s);
+  need_comma_ = true;
+}
+
+void JSONWriter::Bool(bool b) {
+  Separate();
+  out_ += b ? "true" : "false";
+  need_comma_ = true;
+}
+void JSONWriter::Null() {
+  Separate();
+  out_ += "null";
+  need_comma_ = true;
+}
+void JSONWriter::Int(int64_t v) {
+  Separate();
+  out_ += std::to_string(v);
+  need_comma_ = true;
+}
+void JSONWriter::Uint(uint64_t v) {
+  Separate();
+  out_ += std::to_string(v);
+  need_comma_ = true;
+}
+void JSONWriter::Float32(float v) { Float(v, true); }
+void JSONWriter::Float64(double v) { Float(v, false); }
+
+void JSONWriter::Float(double v, bool is32) {
+  Separate();
+  need_comma_ = true;
+  if (!std::isfinite(v)) {
+    if (!error_) error_ = errors::New("json: unsupported value: " + format::FloatString(v));
+    out_ += "null";
+    return;
+  }
+  // Plain decimals between 1e-6 and 1e21, exponents outside; in both the
+  // shortest digits that read back to the same value of the float's width.
+  double magnitude = std::fabs(v);
+  bool exponent = magnitude != 0 && (magnitude < 1e-6 || magnitude >= 1e21);
+  auto style = exponent ? std::chars_format::scientific : std::chars_format::fixed;
+  char buffer[64];
+  auto result = is32 ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(v), style)
+                     : std::to_chars(buffer, buffer + sizeof buffer, v, style);
+  std::string text(buffer, result.ptr);
+  // "1e-07" is written "1e-7".
+  size_t n = text.size();
+  if (exponent && n >= 4 && text[n - 4] == 'e' && text[n - 3] == '-' && text[n - 2] == '0') {
+    text.erase(n - 2, 1);
+  }
+  out_ += text;
+}
+
+void JSONWriter::Bytes(std::span<const uint8_t> data) { String(Base64Encode(data)); }
+
+void JSONWriter::Value(const nlohmann::json& value) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::object:
+      BeginObject();
+      for (const auto& [key, item] : value.items()) {
+        Key(key);
+        Value(item);
+      }
+      EndObject();
+      return;
+    case nlohmann::json::value_t::array:
+      BeginArray();
+      for (const auto& item : value) Value(item);
+      EndArray();
+      return;
+    case nlohmann::json::value_t::string: String(value.get_ref<const std::string&>()); return;
+    case nlohmann::json::value_t::boolean: Bool(value.get<bool>()); return;
+    case nlohmann::json::value_t::number_integer: Int(value.get<int64_t>()); return;
+    case nlohmann::json::value_t::number_unsigned: Uint(value.get<uint64_t>()); return;
+    case nlohmann::json::value_t::number_float: Float64(value.get<double>()); return;
+    default: Null(); return;
+  }
+}
+
+std::string Base64Encode(std::span<const uint8_t> data) {
+  std::string out;
+  out.reserve((data.size() + 2) / 3 * 4);
+  for (size_t i = 0; i < data.size(); i += 3) {
+    uint32_t block = data[i] << 16;
+    if (i + 1 < data.size()) block |= data[i + 1] << 8;
+    if (i + 2 < data.size()) block |= data[i + 2];
+    out.push_back(kBase64[block >> 18 & 63]);
+    out.push_back(kBase64[block >> 12 & 63]);
+    out.push_back(i + 1 < data.size() ? kBase64[block >> 6 & 63] : '=');
+    out.push_back(i + 2 < data.size() ? kBase64[block & 63] : '=');
+  }
+  return out;
+}
+
+Result<std::vector<uint8_t>> Base64Decode(std::string_view text) {
+  auto illegal = [](size_t at) {
+    return errors::New("illegal base64 data at input byte " + std::to_string(at));
+  };
+  auto value = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  std::vector<uint8_t> out;
+  out.reserve(text.size() / 4 * 3);
+  for (size_t i = 0; i < text.size(); i += 4) {
+    if (text.size() - i < 4) return illegal(text.size() - (text.size() - i) % 4 + 0);
+    int quad[4];
+    size_t pad = 0;
+    for (size_t k = 0; k < 4; k++) {
+      char c = text[i + k];
+      // Padding only at the very end, and at most two of it.
+      if (c == '=' && k >= 2 && i + 4 == text.size() && (k == 3 || text[i + 3] == '=')) {
+        quad[k] = 0;
+        pad++;
+        continue;
+      }
+      if (pad > 0 || (quad[k] = value(c)) < 0) return illegal(i + k);
+    }
+    uint32_t block = quad[0] << 18 | quad[1] << 12 | quad[2] << 6 | quad[3];
+    out.push_back(static_cast<uint8_t>(block >> 16));
+    if (pad < 2) out.push_back(static_cast<uint8_t>(block >> 8));
+    if (pad < 1) out.push_back(static_cast<uint8_t>(block));
+  }
+  return out;
+}
+
+}  // namespace vyn::types
