@@ -1,0 +1,97 @@
+#include "utils/version/release.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "common/format/format.h"
+#include "utils/version/archive.h"
+#include "utils/version/http_get.h"
+
+namespace vyn::version {
+namespace {
+
+Result<std::string> Fetch(const Store& store, const std::string& url) {
+  auto response = HTTPGet(url, store.ca_file);
+  if (!response.ok()) return response.error();
+  if (response->status != 200) {
+    return errors::New(format::Sprintf("Status %d was not OK", response->status));
+  }
+  return std::move(response->body);
+}
+
+std::string Sha256Hex(std::string_view data) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha256(), nullptr) != 1) return {};
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned int k = 0; k < length; ++k) {
+    out += kHex[digest[k] >> 4];
+    out += kHex[digest[k] & 15];
+  }
+  return out;
+}
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return s;
+}
+
+}  // namespace
+
+std::string_view OSName() {
+#if defined(_WIN32)
+  return "windows";
+#elif defined(__APPLE__)
+  return "darwin";
+#elif defined(__linux__)
+  return "linux";
+#elif defined(__FreeBSD__)
+  return "freebsd";
+#else
+  return "unknown";
+#endif
+}
+
+std::string_view ArchName() {
+#if defined(__x86_64__) || defined(_M_X64)
+  return "amd64";
+#elif defined(__i386__) || defined(_M_IX86)
+  return "386";
+#elif defined(__aarch64__)
+  return "arm64";
+#elif defined(__arm__)
+  return "arm";
+#else
+  return "unknown";
+#endif
+}
+
+std::string ArchiveName(std::string_view name) {
+  return format::Sprintf("%s-%s-%s%s", name, OSName(), ArchName(), "");
+}
+
+Result<Info> GetLatestInfo(const Store& store, const std::string& branch) {
+  auto body = Fetch(store, format::Sprintf("https://%s/%s/info", store.Address(), branch));
+  if (!body.ok()) return body.error();
+  return ParseInfo(*body);
+}
+
+Result<std::string> GetLatest(const Store& store, const std::string& branch,
+                              const std::string& name, const std::string& sha256) {
+  std::string archive_name = ArchiveName(name);
+  auto body = Fetch(store, format::Sprintf("https://%s/%s/%s.tar.gz", store.Address(), branch,
+                                           archive_name));
+  if (!body.ok()) return body.error();
+  if (!sha256.empty()) {
+    std::string actual = Sha256Hex(*body);
+    if (actual != Lower(sha256)) {
+      return errors::New(format::Sprintf("archive checksum %s does not match %s", actual, sha256));
+    }
+  }
+  return ReadMember(*body, archive_name);
+}
+
+}  // namespace vyn::version

@@ -1,0 +1,134 @@
+#include "utils/version/release.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include "utils/version/archive.h"
+#include "utils/version/test_archive.h"
+#include "utils/version/test_release_store.h"
+
+namespace vyn::version {
+namespace {
+
+using testing::MakeTarGz;
+using testing::ReleaseStore;
+
+std::string InfoPath() { return "/release/main/info"; }
+std::string ArchivePath() { return "/release/main/" + ArchiveName("vynctl") + ".tar.gz"; }
+
+std::string Sha256(const std::string& data) {
+  unsigned char digest[32];
+  unsigned int n = 0;
+  EVP_Digest(data.data(), data.size(), digest, &n, EVP_sha256(), nullptr);
+  std::string hex;
+  for (unsigned char b : digest) hex += format::Sprintf("%02x", int(b));
+  return hex;
+}
+
+TEST(ArchiveName, NamesProgramSystemAndProcessor) {
+  EXPECT_EQ(ArchiveName("vynctl"), "vynctl-" + std::string(OSName()) + "-" + std::string(ArchName()));
+#if defined(__linux__) && defined(__x86_64__)
+  EXPECT_EQ(ArchiveName("vynctl"), "vynctl-linux-amd64");
+#endif
+}
+
+TEST(Store, DefaultsToTheNetworksOwnStore) {
+  Store store;
+  EXPECT_EQ(store.Address(), "releases.vynmesh.net/release");
+  EXPECT_EQ(store.ca_file, "");
+}
+
+TEST(GetLatestInfo, ReadsTheInfoOfTheBranch) {
+  ReleaseStore server;
+  server.Serve(InfoPath(), 200, "version 2.1.0\ncommit abc\ndate 2026-12-21T21:22:41Z\n");
+  auto info = GetLatestInfo(server.store(), "main");
+  ASSERT_TRUE(info.ok()) << info.error().Text();
+  EXPECT_EQ(info->Version, "2.1.0");
+  EXPECT_EQ(info->Commit, "abc");
+  EXPECT_EQ(info->Date, *ParseRFC3339("2026-12-21T21:22:41Z"));
+
+  auto other = GetLatestInfo(server.store(), "develop");
+  ASSERT_FALSE(other.ok());
+  EXPECT_EQ(other.error().Text(), "Status 404 was not OK");
+}
+
+TEST(GetLatestInfo, AnyStatusButOKFails) {
+  ReleaseStore server;
+  for (int status : {201, 204, 403, 500}) {
+    SCOPED_TRACE(status);
+    server.Serve(InfoPath(), status, "commit abc\n");
+    auto info = GetLatestInfo(server.store(), "main");
+    ASSERT_FALSE(info.ok());
+    EXPECT_EQ(info.error().Text(), format::Sprintf("Status %d was not OK", status));
+  }
+}
+
+TEST(GetLatestInfo, TrustsOnlyVerifiedCertificates) {
+  ReleaseStore server;
+  server.Serve(InfoPath(), 200, "commit abc\n");
+  ReleaseStore other;  // a certificate of its own, not trusted for `server`
+  for (const Store& store : {Store{server.host(), ""}, Store{server.host(), other.ca_file()}}) {
+    SCOPED_TRACE(store.ca_file);
+    auto info = GetLatestInfo(store, "main");
+    ASSERT_FALSE(info.ok());
+    EXPECT_TRUE(info.error().Text().starts_with("Get \"https://" + server.host() + "/release/main/info\": "))
+        << info.error().Text();
+  }
+  EXPECT_EQ(server.requests(), 0);
+}
+
+TEST(GetLatestInfo, ReportsTransportErrors) {
+  Store store;
+  {
+    ReleaseStore gone;
+    store = gone.store();
+  }
+  auto info = GetLatestInfo(store, "main");
+  ASSERT_FALSE(info.ok());
+  EXPECT_TRUE(info.error().Text().starts_with("Get \"https://")) << info.error().Text();
+}
+
+TEST(GetLatest, ReturnsTheProgramFromTheArchive) {
+  ReleaseStore server;
+  std::string archive = MakeTarGz({{ArchiveName("vynctl"), "new program"}});
+  server.Serve(ArchivePath(), 200, archive);
+  for (const std::string& sha : {std::string(), Sha256(archive)}) {
+    SCOPED_TRACE(sha);
+    auto program = GetLatest(server.store(), "main", "vynctl", sha);
+    ASSERT_TRUE(program.ok()) << program.error().Text();
+    EXPECT_EQ(*program, "new program");
+  }
+  std::string upper = Sha256(archive);
+  for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_TRUE(GetLatest(server.store(), "main", "vynctl", upper).ok());
+}
+
+TEST(GetLatest, RefusesWhatIsNotTheExpectedArchive) {
+  ReleaseStore server;
+  std::string archive = MakeTarGz({{ArchiveName("vynctl"), "new program"}});
+  std::string wrong = Sha256("something else");
+
+  auto missing = GetLatest(server.store(), "main", "vynctl");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().Text(), "Status 404 was not OK");
+
+  // An error page that happens to hold a valid archive is still an error.
+  server.Serve(ArchivePath(), 500, archive);
+  EXPECT_EQ(GetLatest(server.store(), "main", "vynctl").error().Text(), "Status 500 was not OK");
+
+  server.Serve(ArchivePath(), 200, archive);
+  auto mismatch = GetLatest(server.store(), "main", "vynctl", wrong);
+  ASSERT_FALSE(mismatch.ok());
+  EXPECT_EQ(mismatch.error().Text(),
+            "archive checksum " + Sha256(archive) + " does not match " + wrong);
+  EXPECT_FALSE(GetLatest(server.store(), "main", "vynctl", "not hex").ok());
+
+  server.Serve(ArchivePath(), 200, "not a gzip stream");
+  EXPECT_EQ(GetLatest(server.store(), "main", "vynctl").error().Text(), "gzip: invalid header");
+
+  server.Serve(ArchivePath(), 200, MakeTarGz({{"dist/" + ArchiveName("vynctl"), "program"}}));
+  EXPECT_EQ(GetLatest(server.store(), "main", "vynctl").error(), ErrNotFound());
+}
+
+}  // namespace
+}  // namespace vyn::version

@@ -1,0 +1,22 @@
+// Test helper: real gzip-compressed tar archives made in memory.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vyn::version::testing {
+
+struct Member {
+  enum Kind { kFile, kDirectory, kSymlink, kHardlink };
+  std::string name;
+  std::string content;  // the link target for links
+  Kind kind = kFile;
+};
+
+// A .tar.gz holding `members` in order.
+std::string MakeTarGz(const std::vector<Member>& members);
+
+// `data` gzip-compressed (no tar inside).
+std::string Gzip(const std::string& data);
+
+}  // namespace vyn::version::testing

@@ -1,0 +1,112 @@
+#include "utils/version/test_release_store.h"
+
+#include <httplib.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "common/format/format.h"
+
+namespace vyn::version::testing {
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "vyn-version-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+}
+
+ReleaseStore::ReleaseStore() {
+  ca_file_ = dir_ / "cert.pem";
+  std::string key = dir_ / "key.pem";
+  std::string command = format::Sprintf(
+      "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
+      "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout %s -out %s "
+      ">/dev/null 2>&1",
+      key, ca_file_);
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("openssl req failed");
+
+  server_ = std::make_unique<httplib::SSLServer>(ca_file_.c_str(), key.c_str());
+  server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+    ++requests_;
+    std::lock_guard lock(mutex_);
+    auto it = files_.find(request.path);
+    if (it == files_.end()) {
+      response.status = 404;
+      response.set_content("404 page not found\n", "text/plain");
+      return;
+    }
+    response.status = it->second.first;
+    response.set_content(it->second.second, "application/octet-stream");
+  });
+  port_ = server_->bind_to_any_port("127.0.0.1");
+  if (port_ <= 0) throw std::runtime_error("could not bind the test server");
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+ReleaseStore::~ReleaseStore() {
+  server_->stop();
+  thread_.join();
+}
+
+void ReleaseStore::Serve(const std::string& path, int status, std::string body) {
+  std::lock_guard lock(mutex_);
+  files_[path] = {status, std::move(body)};
+}
+
+std::string ReleaseStore::host() const { return format::Sprintf("127.0.0.1:%d", port_); }
+
+Store ReleaseStore::store() const { return Store{host(), ca_file_}; }
+
+struct CapturedLog::Handler : log::Handler {
+  mutable std::mutex mutex;
+  std::vector<std::string> lines;
+  bool fatal = false;
+  void HandleLog(const log::Entry& entry) override {
+    static constexpr const char* kLevels[] = {"DEBUG", "INFO", "WARN", "ERROR", "FATAL"};
+    std::string line = std::string(kLevels[int(entry.level)]) + " " + entry.message;
+    for (const auto& [name, value] : entry.fields) line += " " + name + "=" + format::Render(value);
+    std::lock_guard lock(mutex);
+    lines.push_back(line);
+    fatal = fatal || entry.level == log::Level::Fatal;
+  }
+};
+
+CapturedLog::CapturedLog()
+    : handler_(std::make_shared<Handler>()), logger_(log::Wrap(handler_, log::Level::Debug)) {
+  log::Leveled::SetExitFunc([](int) {});
+}
+
+CapturedLog::~CapturedLog() { log::Leveled::SetExitFunc(nullptr); }
+
+std::vector<std::string> CapturedLog::lines() const {
+  std::lock_guard lock(handler_->mutex);
+  return handler_->lines;
+}
+
+bool CapturedLog::fatal() const {
+  std::lock_guard lock(handler_->mutex);
+  return handler_->fatal;
+}
+
+}  // namespace vyn::version::testing

@@ -1,0 +1,86 @@
+// Test helpers: a real HTTPS release store on 127.0.0.1 with a certificate
+// made for the test, a temporary directory, and a logger that keeps its
+// entries.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/log/log.h"
+#include "utils/version/release.h"
+
+namespace httplib {
+class SSLServer;
+}
+
+namespace vyn::version::testing {
+
+// A fresh directory, removed with everything in it at destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::filesystem::path& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Reads a whole file; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& content);
+
+// An HTTPS server on 127.0.0.1 (a free port) whose certificate is trusted
+// through the store's CA file only.
+class ReleaseStore {
+ public:
+  ReleaseStore();
+  ~ReleaseStore();
+
+  // Answers GET `path` (e.g. "/release/main/info") with `status` and `body`.
+  // Paths not served answer 404.
+  void Serve(const std::string& path, int status, std::string body);
+  // The number of requests the server has received.
+  int requests() const { return requests_; }
+
+  // The store settings that reach this server and trust its certificate.
+  Store store() const;
+  // The server's certificate (a PEM file).
+  const std::string& ca_file() const { return ca_file_; }
+  std::string host() const;
+
+ private:
+  TempDir dir_;
+  std::string ca_file_;
+  std::unique_ptr<httplib::SSLServer> server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::atomic<int> requests_{0};
+  std::mutex mutex_;
+  std::map<std::string, std::pair<int, std::string>> files_;
+};
+
+// A leveled logger whose entries are kept as "LEVEL message key=value ..."
+// lines; a fatal entry does not end the test.
+class CapturedLog {
+ public:
+  CapturedLog();
+  ~CapturedLog();
+  log::Interface& logger() { return *logger_; }
+  std::vector<std::string> lines() const;
+  bool fatal() const;
+
+ private:
+  struct Handler;
+  std::shared_ptr<Handler> handler_;
+  std::shared_ptr<log::Leveled> logger_;
+};
+
+}  // namespace vyn::version::testing
