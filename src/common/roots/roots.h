@@ -1,0 +1,18 @@
+// The built-in root certificates: the public Mozilla root store, embedded in
+// the program when it is built.
+//
+// The pool is filled on first use (parsing it costs a few milliseconds that
+// commands without network calls need not pay) and then shared: certificates
+// added to it are trusted by every later TLS dial that uses it.
+#pragma once
+
+#include <memory>
+
+#include "common/roots/cert_pool.h"
+
+namespace vyn::roots {
+
+// The one process-wide pool of the built-in roots. Thread-safe.
+std::shared_ptr<CertPool> MozillaRootCAs();
+
+}  // namespace vyn::roots
