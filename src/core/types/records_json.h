@@ -1,0 +1,78 @@
+// The exact JSON of the application message records:
+//
+//   MarshalJSON(UplinkMessage{})
+//     == R"({"port":0,"counter":0,"payload_raw":null,"metadata":{"time":""}})"
+//
+// Keys stand in field order, keys marked "omitted when empty" in records.h
+// are left out when false, zero, empty or absent, bytes are standard Base64,
+// durations whole nanoseconds, identifiers and times their text forms, and
+// 32-bit floats the shortest decimal that reads back to the same float.
+//
+// Reading accepts the same form: unknown keys are ignored, a missing or
+// null key leaves its field as it is, and anything else that does not fit
+// (bad JSON, invalid UTF-8, a wrong type, a number out of range, bad Base64
+// or identifier text) is an error. A failed read may leave the record
+// partly filled.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "core/types/events.h"
+#include "core/types/json_writer.h"
+#include "core/types/records.h"
+#include "utils/errors/result.h"
+
+namespace vyn::types {
+
+// Writers of one record into a document being written.
+void WriteJSON(JSONWriter& w, const LocationMetadata& v);
+void WriteJSON(JSONWriter& w, const GatewayMetadata& v);
+void WriteJSON(JSONWriter& w, const Metadata& v);
+void WriteJSON(JSONWriter& w, const UplinkMessage& v);
+void WriteJSON(JSONWriter& w, const DownlinkMessage& v);
+void WriteJSON(JSONWriter& w, const Activation& v);
+void WriteJSON(JSONWriter& w, const ErrorEventData& v);
+void WriteJSON(JSONWriter& w, const ActivationEventData& v);
+void WriteJSON(JSONWriter& w, const DownlinkEventConfigInfo& v);
+void WriteJSON(JSONWriter& w, const DownlinkEventData& v);
+void WriteJSON(JSONWriter& w, const EventData& v);
+
+// Readers of one record from a parsed value; null changes nothing.
+errors::Error ReadJSON(const nlohmann::json& j, LocationMetadata& out);
+errors::Error ReadJSON(const nlohmann::json& j, GatewayMetadata& out);
+errors::Error ReadJSON(const nlohmann::json& j, Metadata& out);
+errors::Error ReadJSON(const nlohmann::json& j, UplinkMessage& out);
+errors::Error ReadJSON(const nlohmann::json& j, DownlinkMessage& out);
+errors::Error ReadJSON(const nlohmann::json& j, Activation& out);
+errors::Error ReadJSON(const nlohmann::json& j, ErrorEventData& out);
+errors::Error ReadJSON(const nlohmann::json& j, ActivationEventData& out);
+errors::Error ReadJSON(const nlohmann::json& j, DownlinkEventConfigInfo& out);
+errors::Error ReadJSON(const nlohmann::json& j, DownlinkEventData& out);
+// Reads into whichever record `out` holds (see EventType::Data).
+errors::Error ReadJSON(const nlohmann::json& j, EventData& out);
+
+// Parses JSON text; bad JSON and invalid UTF-8 fail with the parser's text.
+Result<nlohmann::json> ParseJSON(std::string_view text);
+
+// The record's JSON text; fails only for a NaN or infinite float
+// ("json: unsupported value: NaN").
+template <class T>
+Result<std::string> MarshalJSON(const T& value) {
+  JSONWriter w;
+  WriteJSON(w, value);
+  if (w.error()) return w.error();
+  return w.Text();
+}
+
+// Reads JSON text into `out`.
+template <class T>
+errors::Error UnmarshalJSON(std::string_view text, T& out) {
+  Result<nlohmann::json> j = ParseJSON(text);
+  if (!j.ok()) return j.error();
+  return ReadJSON(*j, out);
+}
+
+}  // namespace vyn::types
