@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "utils/version/test_archive.h"
+#include "utils/version/testing/tar_gz.h"
 
 namespace vyn::version {
 namespace {

@@ -4,8 +4,9 @@
 #include <openssl/evp.h>
 
 #include "utils/version/archive.h"
-#include "utils/version/test_archive.h"
-#include "utils/version/test_release_store.h"
+#include "utils/version/testing/tar_gz.h"
+#include "utils/version/testing/captured_log.h"
+#include "utils/version/testing/release_store.h"
 
 namespace vyn::version {
 namespace {

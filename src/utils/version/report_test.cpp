@@ -3,7 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "utils/version/test_release_store.h"
+#include "utils/version/testing/captured_log.h"
+#include "utils/version/testing/release_store.h"
 
 namespace vyn::version {
 namespace {

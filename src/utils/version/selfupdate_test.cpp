@@ -7,8 +7,9 @@
 
 #include <filesystem>
 
-#include "utils/version/test_archive.h"
-#include "utils/version/test_release_store.h"
+#include "utils/version/testing/tar_gz.h"
+#include "utils/version/testing/captured_log.h"
+#include "utils/version/testing/release_store.h"
 
 namespace vyn::version {
 namespace {
@@ -16,10 +17,10 @@ namespace {
 using testing::CapturedLog;
 using testing::MakeTarGz;
 using testing::Member;
-using testing::ReadFile;
+using testing::ReadFileText;
 using testing::ReleaseStore;
 using testing::TempDir;
-using testing::WriteFile;
+using testing::WriteFileText;
 using ::testing::ElementsAreArray;
 
 constexpr const char* kBuildDate = "2026-12-21T21:22:41Z";
@@ -30,7 +31,7 @@ std::string ArchivePath() { return "/release/main/" + ArchiveName("vynctl") + ".
 class SelfupdateTest : public ::testing::Test {
  protected:
   SelfupdateTest() {
-    WriteFile(program_, "old program");
+    WriteFileText(program_, "old program");
     chmod(program_.c_str(), 0750);
     server_.Serve(ArchivePath(), 200, MakeTarGz({{ArchiveName("vynctl"), "new program"}}));
   }
@@ -44,7 +45,7 @@ class SelfupdateTest : public ::testing::Test {
   std::vector<std::string> Run() { return Run({"2.0.0", "main", "c-old", kBuildDate}); }
 
   void ExpectUntouched() {
-    EXPECT_EQ(ReadFile(program_), "old program");
+    EXPECT_EQ(ReadFileText(program_), "old program");
     EXPECT_FALSE(std::filesystem::exists(program_ + ".old"));
     EXPECT_FALSE(std::filesystem::exists(program_ + ".new"));
   }
@@ -103,8 +104,8 @@ TEST_F(SelfupdateTest, ReplacesTheProgramWithANewerBuild) {
                          "INFO Replacing local binary...",
                          "INFO Updated vynctl to the latest version",
                      }));
-  EXPECT_EQ(ReadFile(program_), "new program");
-  EXPECT_EQ(ReadFile(program_ + ".old"), "old program");
+  EXPECT_EQ(ReadFileText(program_), "new program");
+  EXPECT_EQ(ReadFileText(program_ + ".old"), "old program");
   EXPECT_FALSE(std::filesystem::exists(program_ + ".new"));
   EXPECT_EQ(std::filesystem::status(program_).permissions(), std::filesystem::perms(0750));
 }
@@ -112,14 +113,14 @@ TEST_F(SelfupdateTest, ReplacesTheProgramWithANewerBuild) {
 TEST_F(SelfupdateTest, AnUnreadableBuildDateStillUpdates) {
   server_.Serve(kInfoPath, 200, "commit c-new\ndate 2026-12-22T23:25:46Z\n");
   // An old ".old" and a stale ".new" are both replaced.
-  WriteFile(program_ + ".old", "older program");
-  WriteFile(program_ + ".new", "stale");
+  WriteFileText(program_ + ".old", "older program");
+  WriteFileText(program_ + ".new", "stale");
   EXPECT_THAT(Run({"2.0.0", "main", "unknown", "unknown"}),
               ElementsAreArray({"INFO Downloading the latest vynctl...",
                                 "INFO Replacing local binary...",
                                 "INFO Updated vynctl to the latest version"}));
-  EXPECT_EQ(ReadFile(program_), "new program");
-  EXPECT_EQ(ReadFile(program_ + ".old"), "old program");
+  EXPECT_EQ(ReadFileText(program_), "new program");
+  EXPECT_EQ(ReadFileText(program_ + ".old"), "old program");
   EXPECT_FALSE(std::filesystem::exists(program_ + ".new"));
 }
 
@@ -190,7 +191,7 @@ TEST_F(SelfupdateTest, LocalFailuresAreFatalAndKeepTheProgram) {
     EXPECT_TRUE(
         log.lines().back().starts_with("FATAL Could not write new binary to filesystem error="))
         << log.lines().back();
-    EXPECT_EQ(ReadFile(program_), "old program");
+    EXPECT_EQ(ReadFileText(program_), "old program");
     std::filesystem::remove_all(dir_ / "vynctl.new");
   }
   {
@@ -200,7 +201,7 @@ TEST_F(SelfupdateTest, LocalFailuresAreFatalAndKeepTheProgram) {
     Selfupdate(log.logger(), "vynctl", UpdateOptions{build, server_.store(), program_});
     EXPECT_TRUE(log.lines().back().starts_with("FATAL Could not rename binary error=rename "))
         << log.lines().back();
-    EXPECT_EQ(ReadFile(program_), "old program");
+    EXPECT_EQ(ReadFileText(program_), "old program");
     EXPECT_FALSE(std::filesystem::exists(program_ + ".new"));
   }
 }

@@ -1,11 +1,11 @@
-#include "utils/version/test_archive.h"
+#include "utils/version/testing/tar_gz.h"
 
 #include <archive.h>
 #include <archive_entry.h>
 
 #include <stdexcept>
 
-namespace vyn::version::testing {
+namespace vyn::testing {
 namespace {
 
 int Open(struct archive*, void* client) { return client ? ARCHIVE_OK : ARCHIVE_FATAL; }
@@ -85,4 +85,4 @@ std::string Gzip(const std::string& data) {
   });
 }
 
-}  // namespace vyn::version::testing
+}  // namespace vyn::testing

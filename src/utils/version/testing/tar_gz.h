@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace vyn::version::testing {
+namespace vyn::testing {
 
 struct Member {
   enum Kind { kFile, kDirectory, kSymlink, kHardlink };
@@ -19,4 +19,4 @@ std::string MakeTarGz(const std::vector<Member>& members);
 // `data` gzip-compressed (no tar inside).
 std::string Gzip(const std::string& data);
 
-}  // namespace vyn::version::testing
+}  // namespace vyn::testing

@@ -1,4 +1,4 @@
-#include "utils/version/test_release_store.h"
+#include "utils/version/testing/release_store.h"
 
 #include <httplib.h>
 #include <stdlib.h>
@@ -11,7 +11,7 @@
 
 #include "common/format/format.h"
 
-namespace vyn::version::testing {
+namespace vyn::testing {
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "vyn-version-XXXXXX").string();
@@ -24,14 +24,14 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-std::string ReadFile(const std::string& path) {
+std::string ReadFileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream out;
   out << in.rdbuf();
   return out.str();
 }
 
-void WriteFile(const std::string& path, const std::string& content) {
+void WriteFileText(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
 }
 
@@ -76,37 +76,6 @@ void ReleaseStore::Serve(const std::string& path, int status, std::string body) 
 
 std::string ReleaseStore::host() const { return format::Sprintf("127.0.0.1:%d", port_); }
 
-Store ReleaseStore::store() const { return Store{host(), ca_file_}; }
+version::Store ReleaseStore::store() const { return version::Store{host(), ca_file_}; }
 
-struct CapturedLog::Handler : log::Handler {
-  mutable std::mutex mutex;
-  std::vector<std::string> lines;
-  bool fatal = false;
-  void HandleLog(const log::Entry& entry) override {
-    static constexpr const char* kLevels[] = {"DEBUG", "INFO", "WARN", "ERROR", "FATAL"};
-    std::string line = std::string(kLevels[int(entry.level)]) + " " + entry.message;
-    for (const auto& [name, value] : entry.fields) line += " " + name + "=" + format::Render(value);
-    std::lock_guard lock(mutex);
-    lines.push_back(line);
-    fatal = fatal || entry.level == log::Level::Fatal;
-  }
-};
-
-CapturedLog::CapturedLog()
-    : handler_(std::make_shared<Handler>()), logger_(log::Wrap(handler_, log::Level::Debug)) {
-  log::Leveled::SetExitFunc([](int) {});
-}
-
-CapturedLog::~CapturedLog() { log::Leveled::SetExitFunc(nullptr); }
-
-std::vector<std::string> CapturedLog::lines() const {
-  std::lock_guard lock(handler_->mutex);
-  return handler_->lines;
-}
-
-bool CapturedLog::fatal() const {
-  std::lock_guard lock(handler_->mutex);
-  return handler_->fatal;
-}
-
-}  // namespace vyn::version::testing
+}  // namespace vyn::testing

@@ -1,6 +1,5 @@
-// Test helpers: a real HTTPS release store on 127.0.0.1 with a certificate
-// made for the test, a temporary directory, and a logger that keeps its
-// entries.
+// Test helper: a real HTTPS release store on 127.0.0.1 with a certificate
+// made for the test, and the temporary directories the tests work in.
 #pragma once
 
 #include <atomic>
@@ -12,14 +11,13 @@
 #include <thread>
 #include <vector>
 
-#include "common/log/log.h"
 #include "utils/version/release.h"
 
 namespace httplib {
 class SSLServer;
 }
 
-namespace vyn::version::testing {
+namespace vyn::testing {
 
 // A fresh directory, removed with everything in it at destruction.
 class TempDir {
@@ -33,9 +31,9 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-// Reads a whole file; empty when it cannot be read.
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& content);
+// Reads a whole file; empty when it cannot be read. Writes a whole file.
+std::string ReadFileText(const std::string& path);
+void WriteFileText(const std::string& path, const std::string& content);
 
 // An HTTPS server on 127.0.0.1 (a free port) whose certificate is trusted
 // through the store's CA file only.
@@ -51,7 +49,7 @@ class ReleaseStore {
   int requests() const { return requests_; }
 
   // The store settings that reach this server and trust its certificate.
-  Store store() const;
+  version::Store store() const;
   // The server's certificate (a PEM file).
   const std::string& ca_file() const { return ca_file_; }
   std::string host() const;
@@ -67,20 +65,4 @@ class ReleaseStore {
   std::map<std::string, std::pair<int, std::string>> files_;
 };
 
-// A leveled logger whose entries are kept as "LEVEL message key=value ..."
-// lines; a fatal entry does not end the test.
-class CapturedLog {
- public:
-  CapturedLog();
-  ~CapturedLog();
-  log::Interface& logger() { return *logger_; }
-  std::vector<std::string> lines() const;
-  bool fatal() const;
-
- private:
-  struct Handler;
-  std::shared_ptr<Handler> handler_;
-  std::shared_ptr<log::Leveled> logger_;
-};
-
-}  // namespace vyn::version::testing
+}  // namespace vyn::testing
