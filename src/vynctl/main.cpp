@@ -1,12 +1,28 @@
-// Entry point of vynctl. The command tree lives in vynctl/cmd.
-#include <cstdio>
-#include <cstring>
+// Entry point of vynctl: stores the build keys as settings that nothing can
+// override, then runs the command tree on the process arguments.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "utils/version/build_info.h"
+#include "vynctl/cmd/commands.h"
+#include "vynctl/cmd/execute.h"
+#include "vynctl/util/settings.h"
 
 int main(int argc, char** argv) {
-  if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::printf("vynctl controls Vynmesh from the command line.\n\nUsage:\n  vynctl [command]\n");
-    return 0;
+  using vyn::util::Value;
+  const auto& build = vyn::version::Build();
+  auto& settings = vyn::util::Global();
+  settings.Set("version", Value::Text(build.version));
+  settings.Set("gitBranch", Value::Text(build.git_branch));
+  settings.Set("gitCommit", Value::Text(build.git_commit));
+  settings.Set("buildDate", Value::Text(build.build_date));
+
+  std::string problems;
+  auto tree = vyn::cmd::BuildTree(&problems);
+  if (!problems.empty()) {
+    std::cerr << problems;
+    return vyn::cmd::kFrameworkErrorStatus;
   }
-  std::printf("vynctl controls Vynmesh from the command line. See vynctl --help.\n");
-  return 0;
+  return vyn::cmd::Execute(*tree, std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -1,0 +1,94 @@
+// Runs the built vynctl as a subprocess in a sandbox, for black-box tests of
+// whole commands.
+//
+// A `Sandbox` is a fresh temporary directory with a home, XDG configuration,
+// data and cache directories; every run gets a clean environment pointing at
+// them (HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME, PATH,
+// TERM=dumb) plus what the test adds. The data directory vynctl uses is then
+// `DataDir()` ($XDG_DATA_HOME/vynctl).
+//
+//   vyn::testing::Sandbox box;
+//   box.WriteFile("home/.vynctl.yml", "mqtt-address: file:1883\n");
+//   auto r = box.Run({"config"}, {.env = {{"VYNCTL_MQTT_ADDRESS", "env:1883"}}});
+//   EXPECT_EQ(r.status, 0);
+//   EXPECT_THAT(r.out, HasSubstr("mqtt-address: env:1883"));
+//
+// Standard input is a pipe fed with `stdin_text` and then closed, or, with
+// `terminal = true`, a pseudo-terminal that is also the controlling terminal
+// (for prompts that insist on one); what the program writes to that
+// terminal, the echo included, comes back in `terminal`. A run that outlives
+// its time-out is killed and reported with `timed_out`.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vyn::testing {
+
+// The path of the built vynctl.
+std::string VynctlPath();
+
+struct RunOptions {
+  // Added to (or, with nullopt, removed from) the sandbox environment.
+  std::map<std::string, std::optional<std::string>> env{};
+  std::string stdin_text{};
+  bool terminal = false;
+  std::chrono::milliseconds timeout{60000};
+  // The working directory; the sandbox root when empty.
+  std::filesystem::path cwd{};
+};
+
+struct RunResult {
+  int status = -1;  // exit status; 128 + signal number when killed by a signal
+  std::string out;
+  std::string err;
+  std::string terminal;
+  bool timed_out = false;
+};
+
+class Sandbox {
+ public:
+  Sandbox();
+  ~Sandbox();
+  Sandbox(const Sandbox&) = delete;
+  Sandbox& operator=(const Sandbox&) = delete;
+
+  const std::filesystem::path& Root() const { return root_; }
+  std::filesystem::path Home() const { return root_ / "home"; }
+  std::filesystem::path ConfigHome() const { return root_ / "config"; }
+  std::filesystem::path DataHome() const { return root_ / "data"; }
+  std::filesystem::path CacheHome() const { return root_ / "cache"; }
+  // vynctl's data directory under the default environment.
+  std::filesystem::path DataDir() const { return DataHome() / "vynctl"; }
+
+  // The environment every run starts from; tests may change it.
+  std::map<std::string, std::string>& Env() { return env_; }
+
+  RunResult Run(const std::vector<std::string>& args, const RunOptions& options = {}) const;
+  // Runs any program (not only vynctl) with the sandbox environment.
+  RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                       const RunOptions& options = {}) const;
+
+  // Files relative to Root() (absolute paths are taken as they are).
+  // Parent directories are created.
+  void WriteFile(const std::filesystem::path& path, const std::string& content,
+                 mode_t mode = 0644) const;
+  std::string ReadFile(const std::filesystem::path& path) const;
+  bool Exists(const std::filesystem::path& path) const;
+  // The permission bits (e.g. 0600), or -1 when the file does not exist.
+  int Mode(const std::filesystem::path& path) const;
+
+ private:
+  std::filesystem::path Resolve(const std::filesystem::path& path) const;
+
+  std::filesystem::path root_;
+  std::map<std::string, std::string> env_;
+};
+
+}  // namespace vyn::testing

@@ -1,0 +1,106 @@
+#include "vynctl/cmd/command.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace vyn::cmd {
+namespace {
+
+std::vector<std::string> Words(const std::string& path) {
+  std::vector<std::string> words;
+  std::istringstream in(path);
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+}  // namespace
+
+std::string Node::Name() const {
+  const std::string& use = command_.use;
+  return use.substr(0, use.find(' '));
+}
+
+std::string Node::Path() const { return parent_ ? parent_->Path() + " " + Name() : Name(); }
+
+std::string Node::UseLine() const {
+  return parent_ ? parent_->Path() + " " + command_.use : command_.use;
+}
+
+bool Node::HasVisibleChildren() const {
+  return std::any_of(children_.begin(), children_.end(),
+                     [](const auto& c) { return !c->command().hidden; });
+}
+
+Node* Node::Child(std::string_view word) const {
+  for (const auto& c : children_) {
+    if (c->Name() == word) return c.get();
+    const auto& aliases = c->command().aliases;
+    if (std::find(aliases.begin(), aliases.end(), word) != aliases.end()) return c.get();
+  }
+  return nullptr;
+}
+
+std::vector<const Flag*> Node::InheritedFlags() const {
+  std::vector<const Flag*> flags;
+  for (const Node* n = parent_; n; n = n->parent_)
+    for (const auto& f : n->command_.persistent_flags) flags.push_back(&f);
+  return flags;
+}
+
+std::vector<const Flag*> Node::VisibleFlags() const {
+  std::vector<const Flag*> flags;
+  for (const auto& f : command_.flags) flags.push_back(&f);
+  for (const auto& f : command_.persistent_flags) flags.push_back(&f);
+  for (const Flag* f : InheritedFlags()) flags.push_back(f);
+  return flags;
+}
+
+const Step* Node::NearestPreRun() const {
+  for (const Node* n = this; n; n = n->parent_)
+    if (n->command_.persistent_pre_run) return &n->command_.persistent_pre_run;
+  return nullptr;
+}
+
+Node* Node::AddChild(Command command) {
+  children_.push_back(std::make_unique<Node>(std::move(command), this));
+  return children_.back().get();
+}
+
+Tree::Tree(Command root) : root_(std::make_unique<Node>(std::move(root), nullptr)) {}
+
+void Tree::Add(std::string parent_path, Command command) {
+  pending_.emplace_back(std::move(parent_path), std::move(command));
+}
+
+std::string Tree::Build() {
+  // Parents first: a shallower parent path never depends on a deeper one.
+  std::stable_sort(pending_.begin(), pending_.end(), [](const auto& a, const auto& b) {
+    return Words(a.first).size() < Words(b.first).size();
+  });
+  std::string problems;
+  for (auto& [path, command] : pending_) {
+    Node* parent = Find(Words(path));
+    if (!parent) {
+      problems += "command \"" + command.use + "\" has no parent \"" + path + "\"\n";
+      continue;
+    }
+    parent->AddChild(std::move(command));
+  }
+  pending_.clear();
+  return problems;
+}
+
+Node* Tree::Find(const std::vector<std::string>& path) {
+  Node* node = root_.get();
+  for (const auto& word : path) {
+    node = node->Child(word);
+    if (!node) return nullptr;
+  }
+  return node;
+}
+
+void Tree::RunInitializers(Invocation& c) const {
+  for (const auto& f : initializers_) f(c);
+}
+
+}  // namespace vyn::cmd

@@ -1,0 +1,22 @@
+#include "vynctl/cmd/context.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include "vynctl/cmd/help.h"
+
+namespace vyn::cmd {
+
+log::Logger ctx = log::Noop();
+
+void AssertArgsLength(Invocation& c, int min, int max) {
+  const int n = static_cast<int>(c.args().size());
+  if (n >= min && (max == 0 || n <= max)) return;
+  (ctx ? ctx : log::Get())->Errorf("Invalid number of arguments to command \"%s\"", c.Path());
+  std::cout << "\n" << std::flush;
+  c.command().command().example.clear();
+  std::cerr << UsageText(c.command()) << std::flush;
+  std::exit(1);
+}
+
+}  // namespace vyn::cmd

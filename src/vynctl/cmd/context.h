@@ -1,0 +1,26 @@
+// The process-wide logger of the command handlers and the argument check
+// every handler starts with.
+//
+// `ctx` is made by the root pre-run step; before that it is a logger that
+// drops everything. A command may replace it for the rest of its run by a
+// derived logger that carries added fields:
+//
+//   ctx = ctx->WithField("AppID", app_id);
+//   AssertArgsLength(c, 1, 1);   // exactly one argument
+#pragma once
+
+#include "common/log/log.h"
+#include "vynctl/cmd/invocation.h"
+
+namespace vyn::cmd {
+
+extern log::Logger ctx;
+
+// Returns when min <= n and (max == 0 or n <= max) for the n positional
+// arguments (so (0, 0) accepts any number). Otherwise logs at level Error
+// "Invalid number of arguments to command \"PATH\"", prints an empty line,
+// then the command's usage without its example on standard error, and ends
+// the process with status 1.
+void AssertArgsLength(Invocation& c, int min, int max);
+
+}  // namespace vyn::cmd

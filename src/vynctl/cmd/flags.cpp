@@ -1,0 +1,167 @@
+#include "vynctl/cmd/flags.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <CLI/CLI.hpp>
+
+namespace vyn::cmd {
+namespace {
+
+std::vector<std::string> SplitList(const std::string& text) {
+  std::vector<std::string> items;
+  if (text.empty()) return items;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = text.find(',', start);
+    items.push_back(text.substr(start, comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return items;
+}
+
+}  // namespace
+
+std::string_view KindName(FlagKind kind) {
+  switch (kind) {
+    case FlagKind::Text: return "string";
+    case FlagKind::Bool: return "bool";
+    case FlagKind::Int: return "int";
+    case FlagKind::Uint: return "uint";
+    case FlagKind::Float: return "float";
+    case FlagKind::TextList: return "strings";
+  }
+  return "string";
+}
+
+FlagSet::FlagSet(const std::vector<const Flag*>& flags) {
+  for (const Flag* f : flags) {
+    // The nearest declaration of a name wins (a command's own over an inherited one).
+    if (flags_.count(f->name)) continue;
+    auto state = std::make_unique<State>();
+    state->spec = f;
+    SetFromText(*state, f->default_value);
+    flags_[f->name] = std::move(state);
+  }
+}
+
+void FlagSet::SetFromText(State& s, const std::string& text) {
+  s.text = text;
+  s.boolean = text == "true";
+  s.integer = std::strtoll(text.c_str(), nullptr, 10);
+  s.unsigned_integer = std::strtoull(text.c_str(), nullptr, 10);
+  s.number = std::strtod(text.c_str(), nullptr);
+  s.list = SplitList(text);
+}
+
+errors::Error FlagSet::Parse(const std::vector<std::string>& tokens) {
+  CLI::App app;
+  app.set_help_flag();
+  app.allow_extras(false);
+  for (auto& [name, state] : flags_) {
+    State& s = *state;
+    const std::string option = "--" + name;
+    CLI::Option* opt = nullptr;
+    switch (s.spec->kind) {
+      case FlagKind::Text: opt = app.add_option(option, s.text); break;
+      case FlagKind::Bool: opt = app.add_flag(option, s.boolean); break;
+      case FlagKind::Int: opt = app.add_option(option, s.integer); break;
+      case FlagKind::Uint: opt = app.add_option(option, s.unsigned_integer); break;
+      case FlagKind::Float: opt = app.add_option(option, s.number); break;
+      case FlagKind::TextList:
+        // A given list replaces the default; each occurrence adds its items.
+        opt = app.add_option(option, s.list)
+                  ->delimiter(',')
+                  ->expected(1)
+                  ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        break;
+    }
+    if (s.spec->kind != FlagKind::TextList) opt->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  }
+  std::vector<std::string> reversed(tokens.rbegin(), tokens.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::ParseError& e) {
+    return errors::New(std::string("invalid flag value: ") + e.what());
+  }
+  for (auto& [name, state] : flags_) {
+    state->changed = app.get_option("--" + name)->count() > 0;
+  }
+  return {};
+}
+
+bool FlagSet::Changed(std::string_view name) const {
+  auto it = flags_.find(std::string(name));
+  return it != flags_.end() && it->second->changed;
+}
+
+Result<const FlagSet::State*> FlagSet::Lookup(std::string_view name, FlagKind kind) const {
+  auto it = flags_.find(std::string(name));
+  if (it == flags_.end()) return errors::New("flag accessed but not defined: " + std::string(name));
+  if (it->second->spec->kind != kind) {
+    return errors::New("trying to get " + std::string(KindName(kind)) + " value of flag of type " +
+                       std::string(KindName(it->second->spec->kind)));
+  }
+  return static_cast<const State*>(it->second.get());
+}
+
+Result<std::string> FlagSet::GetString(std::string_view name) const {
+  auto s = Lookup(name, FlagKind::Text);
+  if (!s.ok()) return s.error();
+  return (*s)->text;
+}
+Result<bool> FlagSet::GetBool(std::string_view name) const {
+  auto s = Lookup(name, FlagKind::Bool);
+  if (!s.ok()) return s.error();
+  return (*s)->boolean;
+}
+Result<int64_t> FlagSet::GetInt(std::string_view name) const {
+  auto s = Lookup(name, FlagKind::Int);
+  if (!s.ok()) return s.error();
+  return (*s)->integer;
+}
+Result<uint64_t> FlagSet::GetUint(std::string_view name) const {
+  auto s = Lookup(name, FlagKind::Uint);
+  if (!s.ok()) return s.error();
+  return (*s)->unsigned_integer;
+}
+Result<double> FlagSet::GetFloat(std::string_view name) const {
+  auto s = Lookup(name, FlagKind::Float);
+  if (!s.ok()) return s.error();
+  return (*s)->number;
+}
+Result<std::vector<std::string>> FlagSet::GetStringList(std::string_view name) const {
+  auto s = Lookup(name, FlagKind::TextList);
+  if (!s.ok()) return s.error();
+  return (*s)->list;
+}
+
+void FlagSet::SetDefault(std::string_view name, std::string value) {
+  auto it = flags_.find(std::string(name));
+  if (it == flags_.end() || it->second->changed) return;
+  SetFromText(*it->second, value);
+}
+
+util::Value FlagSet::AsValue(const State& s) {
+  switch (s.spec->kind) {
+    case FlagKind::Text: return util::Value::Text(s.text);
+    case FlagKind::Bool: return util::Value::Bool(s.boolean);
+    case FlagKind::Int: return util::Value::Int(s.integer);
+    case FlagKind::Uint: return util::Value::Int(static_cast<int64_t>(s.unsigned_integer));
+    case FlagKind::Float: return util::Value::Float(s.number);
+    case FlagKind::TextList: return util::Value::List(s.list);
+  }
+  return util::Value::Text(s.text);
+}
+
+void FlagSet::BindSettings(util::Settings& settings) const {
+  for (const auto& [name, state] : flags_) {
+    if (state->spec->setting.empty()) continue;
+    const State* s = state.get();
+    settings.BindFlag(state->spec->setting,
+                      {[s] { return s->changed; }, [s] { return AsValue(*s); }});
+  }
+}
+
+}  // namespace vyn::cmd

@@ -1,0 +1,76 @@
+// The flag values of one run: every flag the chosen command accepts, with
+// its default or the value given on the command line.
+//
+// Values are parsed by CLI11 from tokens of the form "--name=value" that the
+// command-line walk (execute.cpp) has already sorted out from the arguments,
+// so no value can be mistaken for a command or a positional argument.
+//
+//   Result<std::vector<std::string>> euis = flags.GetStringList("app-eui");
+//   if (!euis.ok()) ctx->WithError(euis.error())->Fatal("Could not read app-eui options");
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "utils/errors/result.h"
+#include "vynctl/cmd/command.h"
+#include "vynctl/util/settings.h"
+
+namespace vyn::cmd {
+
+class FlagSet {
+ public:
+  explicit FlagSet(const std::vector<const Flag*>& flags);
+
+  // Parses the flag tokens ("--name=value" or "--name" for a boolean).
+  // Fails with a text naming the flag and the value that could not be read.
+  errors::Error Parse(const std::vector<std::string>& tokens);
+
+  bool Has(std::string_view name) const { return flags_.count(std::string(name)) > 0; }
+  // True when the flag was given on the command line.
+  bool Changed(std::string_view name) const;
+
+  // The flag's value. Fails with "flag accessed but not defined: NAME" for a
+  // flag the command does not have, and with "trying to get KIND value of
+  // flag of type KIND" for a flag of another kind.
+  Result<std::string> GetString(std::string_view name) const;
+  Result<bool> GetBool(std::string_view name) const;
+  Result<int64_t> GetInt(std::string_view name) const;
+  Result<uint64_t> GetUint(std::string_view name) const;
+  Result<double> GetFloat(std::string_view name) const;
+  Result<std::vector<std::string>> GetStringList(std::string_view name) const;
+
+  // Replaces a flag's value without marking it as given; the settings that
+  // the flag is bound to see it as the flag's default.
+  void SetDefault(std::string_view name, std::string value);
+
+  // Binds every flag that names a setting to `settings`.
+  void BindSettings(util::Settings& settings) const;
+
+ private:
+  struct State {
+    const Flag* spec = nullptr;
+    std::string text;
+    bool boolean = false;
+    int64_t integer = 0;
+    uint64_t unsigned_integer = 0;
+    double number = 0;
+    std::vector<std::string> list;
+    bool changed = false;
+  };
+  Result<const State*> Lookup(std::string_view name, FlagKind kind) const;
+  static void SetFromText(State& state, const std::string& text);
+  static util::Value AsValue(const State& state);
+
+  // Kept at stable addresses: CLI11 writes into them while parsing.
+  std::map<std::string, std::unique_ptr<State>> flags_;
+};
+
+// "string", "bool", "int", "uint", "float", "strings": the kind as help shows it.
+std::string_view KindName(FlagKind kind);
+
+}  // namespace vyn::cmd

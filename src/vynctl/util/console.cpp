@@ -1,0 +1,41 @@
+#include "vynctl/util/console.h"
+
+#include <cctype>
+#include <sstream>
+
+namespace vyn::util {
+
+void PrintKV(std::string_view key, const format::Arg& value, std::ostream& out) {
+  std::string text;
+  if (std::holds_alternative<format::Arg::Nil>(value.value())) return;
+  if (auto* bytes = std::get_if<format::Arg::Bytes>(&value.value())) {
+    static const char* digits = "0123456789ABCDEF";
+    for (uint8_t b : bytes->data) {
+      text += digits[b >> 4];
+      text += digits[b & 15];
+    }
+  } else {
+    text = format::Value(value);
+  }
+  if (text.empty()) return;
+  out << format::Sprintf("%20s: %s\n", key, text);
+}
+
+void PrintBool(std::string_view key, bool value, std::string_view yes, std::string_view no,
+               std::ostream& out) {
+  PrintKV(key, value ? yes : no, out);
+}
+
+bool Confirm(std::string_view question, std::istream& in, std::ostream& out) {
+  for (;;) {
+    out << question << "\n> " << std::flush;
+    std::string line, word;
+    if (std::getline(in, line)) std::istringstream(line) >> word;
+    for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (word == "y" || word == "yes") return true;
+    if (word == "n" || word == "no" || word.empty()) return false;
+    out << "When you make up your mind, please answer yes or no.\n";
+  }
+}
+
+}  // namespace vyn::util

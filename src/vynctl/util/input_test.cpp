@@ -1,0 +1,89 @@
+#include "vynctl/util/input.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "vynctl/util/location.h"
+
+namespace vyn::util {
+namespace {
+
+TEST(ReadInput, LinesAndTheEndOfInput) {
+  std::istringstream in("first\nsecond\r\nunfinished");
+  EXPECT_EQ(*ReadInput(in), "first");
+  EXPECT_EQ(*ReadInput(in), "second\r");
+  auto last = ReadInput(in);
+  ASSERT_FALSE(last.ok());
+  EXPECT_EQ(last.error(), errors::EndOfStream());
+}
+
+TEST(ParsePort, Values) {
+  EXPECT_EQ(*ParsePort("255"), 255);
+  EXPECT_EQ(*ParsePort("0"), 0);
+  auto big = ParsePort("256");
+  ASSERT_FALSE(big.ok());
+  EXPECT_EQ(big.error().Text(),
+            "The port number is too big (Should be uint8): strconv.ParseUint: parsing \"256\": value out of range");
+  EXPECT_TRUE(IsErrOutOfRange(big.error()));
+  for (const char* bad : {"-1", "", "0x1", " 1", "+1", "a"}) {
+    SCOPED_TRACE(bad);
+    auto r = ParsePort(bad);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().Text(), std::string("strconv.ParseUint: parsing \"") + bad + "\": invalid syntax");
+    EXPECT_FALSE(IsErrOutOfRange(r.error()));
+  }
+  EXPECT_FALSE(ParsePort("99999999999999999999999").ok());
+}
+
+TEST(ParsePayload, Values) {
+  EXPECT_EQ(*ParsePayload("0a1B"), (std::vector<uint8_t>{0x0A, 0x1B}));
+  EXPECT_TRUE(ParsePayload("")->empty());
+  auto odd = ParsePayload("abc");
+  ASSERT_FALSE(odd.ok());
+  EXPECT_EQ(odd.error(), ErrInvalidPayload());
+  EXPECT_EQ(odd.error().Text(), "Invalid payload (Should be hexadecimal)");
+  auto bad = ParsePayload("zz");
+  ASSERT_FALSE(bad.ok());
+  EXPECT_NE(bad.error(), ErrInvalidPayload());
+}
+
+TEST(ParseLocation, Values) {
+  auto l = ParseLocation("52.37403,4.88968");
+  ASSERT_TRUE(l.ok());
+  EXPECT_DOUBLE_EQ(l->Latitude, 52.37403);
+  EXPECT_DOUBLE_EQ(l->Longitude, 4.88968);
+  EXPECT_EQ(l->Altitude, 0);
+  EXPECT_TRUE(ParseLocation("90,180").ok());
+  EXPECT_TRUE(ParseLocation("-90,-180").ok());
+  struct Case {
+    const char* text;
+    const char* want;
+  };
+  const char* format = "Location should be on the <latitude>,<longitude> format";
+  const char* lat = "Latitude should be in range [-90, 90]";
+  const char* lon = "Longitude should be in range [-180, 180]";
+  const std::vector<Case> cases = {
+      {"90.5,0", lat},
+      {"0,-180.1", lon},
+      {"52", format},
+      {"1,2,3", format},
+      {"1, 2", "strconv.ParseFloat: parsing \" 2\": invalid syntax"},
+      {"x,2", "strconv.ParseFloat: parsing \"x\": invalid syntax"},
+      {"nan,0", lat},
+      {"0,nan", lon},
+      {"inf,0", lat},
+      {"0,-inf", lon},
+      {"1e999,0", "strconv.ParseFloat: parsing \"1e999\": value out of range"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto r = ParseLocation(c.text);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().Text(), c.want);
+  }
+}
+
+}  // namespace
+}  // namespace vyn::util
