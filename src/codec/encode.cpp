@@ -1,0 +1,304 @@
+// Sizing and the exact-size backward encoder. Fields go out in ascending
+// number, each written only when the rules say so: scalars when not zero,
+// nullable records and custom values when set, non-nullable ones always,
+// numbers of a list packed into one record, oneof members when set.
+#include <cstring>
+#include <map>
+
+#include "codec/fields.h"
+#include "codec/message.h"
+#include "codec/wire.h"
+
+namespace vyn::codec {
+namespace {
+
+size_t MessageSize(const MessageType& t, const Message& m);
+void WriteMessage(Writer& w, const MessageType& t, const Message& m);
+
+// The varint form of a number field: signed kinds sign-extend to 64 bits.
+uint64_t VarintOf(Kind k, const void* p) {
+  switch (k) {
+    case Kind::kInt32: return static_cast<uint64_t>(static_cast<int64_t>(*static_cast<const int32_t*>(p)));
+    case Kind::kEnum: {
+      int32_t v;
+      std::memcpy(&v, p, sizeof v);
+      return static_cast<uint64_t>(static_cast<int64_t>(v));
+    }
+    case Kind::kInt64: return static_cast<uint64_t>(*static_cast<const int64_t*>(p));
+    case Kind::kUint32: return *static_cast<const uint32_t*>(p);
+    case Kind::kUint64: return *static_cast<const uint64_t*>(p);
+    case Kind::kBool: return *static_cast<const bool*>(p) ? 1 : 0;
+    default: return 0;
+  }
+}
+
+float FloatOf(const void* p) { return *static_cast<const float*>(p); }
+
+size_t LengthDelimited(size_t n) { return VarintSize(n) + n; }
+
+template <class V>
+size_t NumberListContent(const FieldInfo& f, const void* p) {
+  const auto& list = *static_cast<const std::vector<V>*>(p);
+  if (f.kind == Kind::kFloat) return 4 * list.size();
+  size_t n = 0;
+  for (const V& v : list) n += VarintSize(VarintOf(f.kind, &v));
+  return n;
+}
+
+size_t PackedContent(const FieldInfo& f, const void* p) {
+  switch (f.kind) {
+    case Kind::kFloat: return NumberListContent<float>(f, p);
+    case Kind::kInt32: return NumberListContent<int32_t>(f, p);
+    case Kind::kInt64: return NumberListContent<int64_t>(f, p);
+    case Kind::kUint32: return NumberListContent<uint32_t>(f, p);
+    case Kind::kUint64: return NumberListContent<uint64_t>(f, p);
+    default: return 0;
+  }
+}
+
+bool ListEmpty(const FieldInfo& f, const void* p) {
+  switch (f.kind) {
+    case Kind::kFloat: return static_cast<const std::vector<float>*>(p)->empty();
+    case Kind::kInt32: return static_cast<const std::vector<int32_t>*>(p)->empty();
+    case Kind::kInt64: return static_cast<const std::vector<int64_t>*>(p)->empty();
+    case Kind::kUint32: return static_cast<const std::vector<uint32_t>*>(p)->empty();
+    case Kind::kUint64: return static_cast<const std::vector<uint64_t>*>(p)->empty();
+    default: return true;
+  }
+}
+
+using StringMap = std::map<std::string, std::string>;
+
+size_t EntrySize(const std::string& k, const std::string& v) {
+  return 1 + LengthDelimited(k.size()) + 1 + LengthDelimited(v.size());
+}
+
+// The size of one value without its key: scalars, texts, records, custom
+// values. `p` points at the value itself.
+size_t ValueSize(const FieldInfo& f, const void* p) {
+  switch (f.kind) {
+    case Kind::kFloat: return 4;
+    case Kind::kString: return LengthDelimited(static_cast<const std::string*>(p)->size());
+    case Kind::kBytes: return LengthDelimited(static_cast<const std::vector<uint8_t>*>(p)->size());
+    case Kind::kMessage: {
+      const Message& m = *static_cast<const Message*>(p);
+      return LengthDelimited(MessageSize(f.message(), m));
+    }
+    case Kind::kCustom: return LengthDelimited(f.custom->size(p));
+    default: return VarintSize(VarintOf(f.kind, p));
+  }
+}
+
+// True when a single (non-list, non-member) field holding `p` is written.
+bool Written(const FieldInfo& f, const void* p) {
+  switch (f.kind) {
+    case Kind::kFloat: return FloatOf(p) != 0;  // NaN yes, -0 no
+    case Kind::kString: return !static_cast<const std::string*>(p)->empty();
+    case Kind::kBytes: return !static_cast<const std::vector<uint8_t>*>(p)->empty();
+    case Kind::kMessage:
+    case Kind::kCustom: return true;
+    default: return VarintOf(f.kind, p) != 0;
+  }
+}
+
+// The value a member or optional field points at, or null when nothing is
+// written: an absent record or custom value.
+const void* Present(const FieldInfo& f, const void* p) {
+  if (f.kind == Kind::kMessage && (f.label == Label::kOptional || f.label == Label::kMember))
+    return static_cast<const OwnedBase*>(p)->base();
+  if (f.kind == Kind::kCustom && f.label == Label::kOptional) return f.optional->get(p);
+  return p;
+}
+
+size_t FieldSize(const FieldInfo& f, const void* p) {
+  switch (f.label) {
+    case Label::kSingle: return Written(f, p) ? f.key_size + ValueSize(f, p) : 0;
+    case Label::kOptional:
+    case Label::kMember: {
+      const void* v = Present(f, p);
+      return v ? f.key_size + ValueSize(f, v) : 0;
+    }
+    case Label::kRepeated: break;
+  }
+  if (f.kind == Kind::kMap) {
+    size_t n = 0;
+    for (const auto& [k, v] : *static_cast<const StringMap*>(p)) n += f.key_size + LengthDelimited(EntrySize(k, v));
+    return n;
+  }
+  if (f.packed) return ListEmpty(f, p) ? 0 : f.key_size + LengthDelimited(PackedContent(f, p));
+  size_t n = 0;
+  if (f.list) {
+    size_t count = f.list->size(p);
+    for (size_t i = 0; i < count; ++i) n += f.key_size + ValueSize(f, f.list->at(p, i));
+  } else if (f.kind == Kind::kString) {
+    for (const std::string& s : *static_cast<const std::vector<std::string>*>(p))
+      n += f.key_size + LengthDelimited(s.size());
+  } else if (f.kind == Kind::kBytes) {
+    for (const auto& b : *static_cast<const std::vector<std::vector<uint8_t>>*>(p))
+      n += f.key_size + LengthDelimited(b.size());
+  }
+  return n;
+}
+
+size_t MessageSize(const MessageType& t, const Message& m) {
+  size_t n = 0;
+  for (const FieldInfo& f : t.fields) {
+    const void* p = f.Get(m);
+    if (f.kind == Kind::kOneof) {
+      int which = f.oneof->which(p);
+      if (which > 0) {
+        const FieldInfo& member = f.members[which - 1];
+        n += FieldSize(member, member.access(const_cast<void*>(p)));
+      }
+    } else {
+      n += FieldSize(f, p);
+    }
+  }
+  return n;
+}
+
+// --- the backward writer ------------------------------------------------------
+
+void WriteBytes(Writer& w, std::span<const uint8_t> b) {
+  w.Raw(b);
+  w.Varint(b.size());
+}
+
+void WriteValue(Writer& w, const FieldInfo& f, const void* p) {
+  switch (f.kind) {
+    case Kind::kFloat: {
+      uint32_t bits;
+      std::memcpy(&bits, p, 4);
+      w.Fixed32(bits);
+      break;
+    }
+    case Kind::kString: {
+      const std::string& s = *static_cast<const std::string*>(p);
+      WriteBytes(w, {reinterpret_cast<const uint8_t*>(s.data()), s.size()});
+      break;
+    }
+    case Kind::kBytes: WriteBytes(w, *static_cast<const std::vector<uint8_t>*>(p)); break;
+    case Kind::kMessage: {
+      const uint8_t* end = w.position();
+      WriteMessage(w, f.message(), *static_cast<const Message*>(p));
+      w.Varint(static_cast<size_t>(end - w.position()));
+      break;
+    }
+    case Kind::kCustom: {
+      size_t n = f.custom->size(p);
+      if (uint8_t* at = w.Reserve(n)) f.custom->marshal_to(p, {at, n});
+      w.Varint(n);
+      break;
+    }
+    default: w.Varint(VarintOf(f.kind, p)); break;
+  }
+  w.Varint(f.key);
+}
+
+template <class V>
+void WritePacked(Writer& w, const FieldInfo& f, const void* p) {
+  const auto& list = *static_cast<const std::vector<V>*>(p);
+  if (list.empty()) return;
+  const uint8_t* end = w.position();
+  for (size_t i = list.size(); i-- > 0;) {
+    if constexpr (std::same_as<V, float>) {
+      uint32_t bits;
+      std::memcpy(&bits, &list[i], 4);
+      w.Fixed32(bits);
+    } else {
+      w.Varint(VarintOf(f.kind, &list[i]));
+    }
+  }
+  w.Varint(static_cast<size_t>(end - w.position()));
+  w.Varint(f.key);
+}
+
+void WriteList(Writer& w, const FieldInfo& f, const void* p) {
+  if (f.kind == Kind::kMap) {
+    const auto& map = *static_cast<const StringMap*>(p);
+    for (auto it = map.rbegin(); it != map.rend(); ++it) {
+      const std::string& k = it->first;
+      const std::string& v = it->second;
+      WriteBytes(w, {reinterpret_cast<const uint8_t*>(v.data()), v.size()});
+      w.Byte(0x12);
+      WriteBytes(w, {reinterpret_cast<const uint8_t*>(k.data()), k.size()});
+      w.Byte(0x0A);
+      w.Varint(EntrySize(k, v));
+      w.Varint(f.key);
+    }
+    return;
+  }
+  if (f.packed) {
+    switch (f.kind) {
+      case Kind::kFloat: return WritePacked<float>(w, f, p);
+      case Kind::kInt32: return WritePacked<int32_t>(w, f, p);
+      case Kind::kInt64: return WritePacked<int64_t>(w, f, p);
+      case Kind::kUint32: return WritePacked<uint32_t>(w, f, p);
+      case Kind::kUint64: return WritePacked<uint64_t>(w, f, p);
+      default: return;
+    }
+  }
+  if (f.list) {
+    for (size_t i = f.list->size(p); i-- > 0;) WriteValue(w, f, f.list->at(p, i));
+  } else if (f.kind == Kind::kString) {
+    const auto& list = *static_cast<const std::vector<std::string>*>(p);
+    for (size_t i = list.size(); i-- > 0;) WriteValue(w, f, &list[i]);
+  } else if (f.kind == Kind::kBytes) {
+    const auto& list = *static_cast<const std::vector<std::vector<uint8_t>>*>(p);
+    for (size_t i = list.size(); i-- > 0;) WriteValue(w, f, &list[i]);
+  }
+}
+
+void WriteField(Writer& w, const FieldInfo& f, const void* p) {
+  switch (f.label) {
+    case Label::kSingle:
+      if (Written(f, p)) WriteValue(w, f, p);
+      return;
+    case Label::kOptional:
+    case Label::kMember:
+      if (const void* v = Present(f, p)) WriteValue(w, f, v);
+      return;
+    case Label::kRepeated: WriteList(w, f, p); return;
+  }
+}
+
+void WriteMessage(Writer& w, const MessageType& t, const Message& m) {
+  for (const FieldInfo* f : t.write_order) {
+    const void* p = f->Get(m);
+    if (f->kind == Kind::kOneof) {
+      int which = f->oneof->which(p);
+      if (which > 0) {
+        const FieldInfo& member = f->members[which - 1];
+        WriteField(w, member, member.access(const_cast<void*>(p)));
+      }
+    } else {
+      WriteField(w, *f, p);
+    }
+  }
+}
+
+}  // namespace
+
+size_t Message::Size() const { return MessageSize(Type(), *this); }
+
+Result<size_t> Message::MarshalToSizedBuffer(std::span<uint8_t> buffer) const {
+  Writer w(buffer);
+  WriteMessage(w, Type(), *this);
+  if (w.overflowed()) return errors::New("proto: buffer too small for the message");
+  return static_cast<size_t>(buffer.data() + buffer.size() - w.position());
+}
+
+Result<size_t> Message::MarshalTo(std::span<uint8_t> buffer) const {
+  size_t n = Size();
+  if (buffer.size() < n) return errors::New("proto: buffer too small for the message");
+  return MarshalToSizedBuffer(buffer.first(n));
+}
+
+std::vector<uint8_t> Message::Marshal() const {
+  std::vector<uint8_t> out(Size());
+  Writer w(out);
+  WriteMessage(w, Type(), *this);
+  return out;
+}
+
+}  // namespace vyn::codec

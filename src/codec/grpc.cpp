@@ -1,0 +1,41 @@
+#include "codec/grpc.h"
+
+#include <grpc/slice.h>
+
+namespace vyn::codec {
+
+grpc::Status SerializeToByteBuffer(const Message& m, grpc::ByteBuffer* out) {
+  size_t size = m.Size();
+  grpc_slice raw = grpc_slice_malloc(size);
+  Result<size_t> n = m.MarshalToSizedBuffer({GRPC_SLICE_START_PTR(raw), size});
+  if (!n.ok()) {
+    grpc_slice_unref(raw);
+    return grpc::Status(grpc::StatusCode::INTERNAL, n.error().Text());
+  }
+  grpc::Slice slice(raw, grpc::Slice::STEAL_REF);
+  grpc::ByteBuffer buffer(&slice, 1);
+  out->Swap(&buffer);
+  return grpc::Status::OK;
+}
+
+grpc::Status DeserializeFromByteBuffer(grpc::ByteBuffer* in, Message* m) {
+  if (in == nullptr || !in->Valid()) return grpc::Status(grpc::StatusCode::INTERNAL, "No payload");
+  m->Reset();
+  errors::Error err;
+  std::vector<grpc::Slice> slices;
+  grpc::Status dumped = in->Dump(&slices);
+  if (!dumped.ok()) return dumped;
+  if (slices.size() == 1) {
+    err = m->Unmarshal({slices[0].begin(), slices[0].size()});
+  } else {
+    std::vector<uint8_t> joined;
+    joined.reserve(in->Length());
+    for (const grpc::Slice& s : slices) joined.insert(joined.end(), s.begin(), s.end());
+    err = m->Unmarshal(joined);
+  }
+  in->Clear();
+  if (err) return grpc::Status(grpc::StatusCode::INTERNAL, err.Text());
+  return grpc::Status::OK;
+}
+
+}  // namespace vyn::codec

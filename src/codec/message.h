@@ -1,0 +1,131 @@
+// The base of every network message record, and `Owned<T>`, the holder of a
+// nullable nested record.
+//
+// A record is a plain struct of public fields named as the schema's record
+// fields, deriving from `Message` and returning its field table from
+// `Type()` (see fields.h for how a table is written). Every codec operation
+// is the engine's, driven by that table:
+//
+//   api::Rates r;  r.Rate1 = 0.5;
+//   std::vector<uint8_t> b = r.Marshal();      // 0D 00 00 00 3F
+//   api::Rates back;
+//   if (errors::Error err = back.Unmarshal(b)) ...   // exact texts
+//   back.Equal(&r);  r.String() == "&Rates{Rate1:0.5,Rate5:0,Rate15:0,}"
+//
+// Operations that accept an absent record are free functions taking a
+// pointer (`codec::Size`, `codec::String`, `codec::Equal`).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "codec/schema.h"
+#include "utils/errors/result.h"
+
+namespace vyn::codec {
+
+// Decoding refuses records nested deeper than this, with `ErrTooDeep()`,
+// instead of running out of stack on hostile input.
+inline constexpr int kMaxDepth = 100;
+// "proto: message nested too deeply"
+const errors::Error& ErrTooDeep();
+
+class Message {
+ public:
+  virtual ~Message() = default;
+  // The record's field table.
+  virtual const MessageType& Type() const = 0;
+
+  // The number of bytes Marshal produces.
+  size_t Size() const;
+  // The encoding, in a buffer of exactly Size() bytes. Never fails.
+  std::vector<uint8_t> Marshal() const;
+  // Encodes into the first Size() bytes of `buffer`; returns the count, or an
+  // error when the buffer is too small (nothing past it is touched).
+  Result<size_t> MarshalTo(std::span<uint8_t> buffer) const;
+  // Encodes so that the encoding ends at the buffer's end; returns the count
+  // or, for a too small buffer, an error.
+  Result<size_t> MarshalToSizedBuffer(std::span<uint8_t> buffer) const;
+  // Decodes into this record without clearing it first (fields merge). The
+  // first fault ends decoding with its error; the record then holds what was
+  // decoded before it.
+  errors::Error Unmarshal(std::span<const uint8_t> data);
+  // True when `other` is a record of the same class with equal fields.
+  bool Equal(const Message* other) const;
+  bool Equal(const Message& other) const { return Equal(&other); }
+  // The one-line text form "&Class{Field:value,...}".
+  std::string String() const;
+  // Every field back to its zero state.
+  void Reset();
+  // The compressed descriptor of the schema file and the record's index path.
+  std::pair<std::vector<uint8_t>, std::vector<int>> Descriptor() const;
+  void ProtoMessage() const {}
+
+ protected:
+  Message() = default;
+  Message(const Message&) = default;
+  Message& operator=(const Message&) = default;
+};
+
+// Size of an absent record is 0.
+inline size_t Size(const Message* m) { return m ? m->Size() : 0; }
+// "nil" for an absent record.
+inline std::string String(const Message* m) { return m ? m->String() : "nil"; }
+// Two absent records are equal; an absent and a present one are not.
+inline bool Equal(const Message* a, const Message* b) { return a ? a->Equal(b) : b == nullptr; }
+
+// A nullable nested record: absent, or one owned record. Copies are deep, so
+// records stay plain values.
+class OwnedBase {
+ public:
+  explicit operator bool() const { return p_ != nullptr; }
+  bool has_value() const { return p_ != nullptr; }
+  Message* base() const { return p_.get(); }
+  // Creates the record when absent; returns it.
+  Message* Ensure(const MessageType& type) {
+    if (!p_) p_ = type.make();
+    return p_.get();
+  }
+  void reset() { p_.reset(); }
+  void Adopt(std::unique_ptr<Message> m) { p_ = std::move(m); }
+
+ protected:
+  std::unique_ptr<Message> p_;
+};
+
+template <class T>
+class Owned : public OwnedBase {
+ public:
+  Owned() = default;
+  Owned(std::nullptr_t) {}
+  Owned(T value) { p_ = std::make_unique<T>(std::move(value)); }
+  Owned(const Owned& o) : OwnedBase() {
+    if (o) p_ = std::make_unique<T>(*o);
+  }
+  Owned(Owned&&) noexcept = default;
+  Owned& operator=(const Owned& o) {
+    if (this != &o) p_ = o ? std::make_unique<T>(*o) : nullptr;
+    return *this;
+  }
+  Owned& operator=(Owned&&) noexcept = default;
+
+  T* get() const { return static_cast<T*>(p_.get()); }
+  T& operator*() const { return *get(); }
+  T* operator->() const { return get(); }
+  // Sets a fresh empty record, replacing any, and returns it.
+  T& emplace() {
+    p_ = std::make_unique<T>();
+    return *get();
+  }
+  // The record, or a shared empty one when absent (the getters' zero value).
+  const T& value_or_empty() const {
+    static const T empty;
+    return p_ ? *get() : empty;
+  }
+};
+
+}  // namespace vyn::codec

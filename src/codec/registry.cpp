@@ -1,0 +1,50 @@
+#include "codec/registry.h"
+
+namespace vyn::codec {
+
+Registry& Registry::Global() {
+  static Registry* registry = new Registry();  // never destroyed: used by static registrations
+  return *registry;
+}
+
+void Registry::Add(const SchemaFile& file, std::initializer_list<const EnumType*> enums,
+                   std::initializer_list<const MessageType*> messages) {
+  std::lock_guard<std::mutex> lock(mu_);
+  for (const EnumType* e : enums) enums_.emplace(e->full_name, e);
+  for (const MessageType* m : messages) {
+    if (messages_.emplace(m->full_name, m).second) order_.push_back(m);
+    for (const FieldInfo& f : m->fields)
+      if (f.kind == Kind::kMap) map_entries_.emplace(m->full_name + "." + f.name + "Entry", true);
+  }
+  files_.emplace(file.ImportPath(), &file);
+}
+
+const MessageType* Registry::FindMessage(std::string_view name) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = messages_.find(name);
+  return it == messages_.end() ? nullptr : it->second;
+}
+
+const EnumType* Registry::FindEnum(std::string_view name) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = enums_.find(name);
+  return it == enums_.end() ? nullptr : it->second;
+}
+
+const SchemaFile* Registry::FindFile(std::string_view path) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = files_.find(path);
+  return it == files_.end() ? nullptr : it->second;
+}
+
+bool Registry::HasMapEntry(std::string_view name) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return map_entries_.find(name) != map_entries_.end();
+}
+
+std::vector<const MessageType*> Registry::Messages() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return order_;
+}
+
+}  // namespace vyn::codec

@@ -1,0 +1,59 @@
+// The registry of schema files, enums and message classes by their full
+// names ("api.SystemStats.Loadstats", "lorawan.MType", and the file's import
+// path). Each schema file registers once, at start-up, through a static
+// `Registration` in the file that defines its records; afterwards the
+// registry is only read.
+//
+//   const codec::MessageType* t = codec::Registry::Global().FindMessage("api.Rates");
+//   std::unique_ptr<codec::Message> m = t->make();
+#pragma once
+
+#include <initializer_list>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "codec/schema.h"
+
+namespace vyn::codec {
+
+class Registry {
+ public:
+  static Registry& Global();
+
+  // The message class of the full name, or null.
+  const MessageType* FindMessage(std::string_view full_name) const;
+  // The enum of the full name ("lorawan.MType"), or null.
+  const EnumType* FindEnum(std::string_view full_name) const;
+  // The schema file of the import path ("vynmesh/api/api.proto"), or null.
+  const SchemaFile* FindFile(std::string_view import_path) const;
+  // True when a map entry type of that name ("trace.Trace.MetadataEntry")
+  // is registered.
+  bool HasMapEntry(std::string_view full_name) const;
+  // Every message class, in registration order.
+  std::vector<const MessageType*> Messages() const;
+
+  void Add(const SchemaFile& file, std::initializer_list<const EnumType*> enums,
+           std::initializer_list<const MessageType*> messages);
+
+ private:
+  mutable std::mutex mu_;
+  std::vector<const MessageType*> order_;
+  std::map<std::string, const MessageType*, std::less<>> messages_;
+  std::map<std::string, const EnumType*, std::less<>> enums_;
+  std::map<std::string, const SchemaFile*, std::less<>> files_;
+  std::map<std::string, bool, std::less<>> map_entries_;
+};
+
+// Registers a schema file's enums, then its messages (with their map entry
+// types), then the file itself; meant as a namespace-scope static.
+struct Registration {
+  Registration(const SchemaFile& file, std::initializer_list<const EnumType*> enums,
+               std::initializer_list<const MessageType*> messages) {
+    Registry::Global().Add(file, enums, messages);
+  }
+};
+
+}  // namespace vyn::codec
