@@ -1,0 +1,30 @@
+#include "lorawan/dl_settings.h"
+
+#include <nlohmann/json.hpp>
+
+#include "lorawan/checks.h"
+
+namespace vyn::lorawan {
+
+Error DLSettings::AppendBinary(Bytes& out) const {
+  if (RX2DataRate > 15) return errors::New("lorawan: max value of RX2DataRate is 15");
+  if (RX1DROffset > 7) return errors::New("lorawan: max value of RX1DROffset is 7");
+  out.push_back(static_cast<uint8_t>(RX1DROffset << 4 | RX2DataRate));
+  return Error();
+}
+
+Result<Bytes> DLSettings::MarshalBinary() const {
+  Bytes out;
+  if (Error err = AppendBinary(out)) return err;
+  return out;
+}
+
+Error DLSettings::UnmarshalBinary(ByteView data) {
+  if (Error err = ExpectLength(data, 1)) return err;
+  SetByte(data[0]);
+  return Error();
+}
+
+JSON DLSettings::ToJSON() const { return JSON{{"rx2DataRate", RX2DataRate}, {"rx1DROffset", RX1DROffset}}; }
+
+}  // namespace vyn::lorawan

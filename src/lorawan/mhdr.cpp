@@ -1,0 +1,30 @@
+#include "lorawan/mhdr.h"
+
+#include <array>
+#include <string_view>
+
+#include "common/format/format.h"
+#include "lorawan/checks.h"
+
+namespace vyn::lorawan {
+
+std::string MType::String() const {
+  static constexpr std::array<std::string_view, 8> kNames = {
+      "JoinRequest",     "JoinAccept",        "UnconfirmedDataUp", "UnconfirmedDataDown",
+      "ConfirmedDataUp", "ConfirmedDataDown", "RFU",               "Proprietary"};
+  if (value_ < kNames.size()) return std::string(kNames[value_]);
+  return format::Sprintf("MType(%d)", value_);
+}
+
+std::string Major::String() const {
+  if (value_ == 0) return "LoRaWANR1";
+  return format::Sprintf("Major(%d)", value_);
+}
+
+Error MHDR::UnmarshalBinary(ByteView data) {
+  if (Error err = ExpectLength(data, 1)) return err;
+  SetByte(data[0]);
+  return Error();
+}
+
+}  // namespace vyn::lorawan

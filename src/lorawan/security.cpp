@@ -1,0 +1,163 @@
+// MICs, payload encryption and join-accept encryption of PHYPayload.
+#include <algorithm>
+
+#include "common/format/format.h"
+#include "lorawan/phy_payload.h"
+
+namespace vyn::lorawan {
+namespace {
+
+// The B0 block carries the covered length in one byte.
+constexpr size_t kMaxMICMessage = 255;
+// The A_i blocks carry the block counter in one byte, starting at 1.
+constexpr size_t kMaxCipherBlocks = 255;
+// Keystream blocks made per pass through the cipher (kept on the stack).
+constexpr size_t kBlocksPerPass = 16;
+
+// The fields that B0 and A_i share: bytes 5 to 13.
+void FillFrameBlock(Block& block, uint8_t first, bool uplink, const DevAddr& devAddr, uint32_t fCnt) {
+  block.fill(0);
+  block[0] = first;
+  block[5] = uplink ? 0 : 1;
+  std::reverse_copy(devAddr.bytes.begin(), devAddr.bytes.end(), block.begin() + 6);
+  for (int i = 0; i < 4; i++) block[10 + i] = static_cast<uint8_t>(fCnt >> (8 * i));
+}
+
+lorawan::MIC FirstFour(const Block& tag) {
+  lorawan::MIC mic;
+  std::copy_n(tag.begin(), mic.bytes.size(), mic.bytes.begin());
+  return mic;
+}
+
+// The MIC of the header byte and an encoded join message.
+Result<lorawan::MIC> JoinMIC(const AES128Key& key, const MHDR& mhdr, const Payload& payload) {
+  Bytes msg{mhdr.Byte()};
+  if (Error err = payload.AppendBinary(msg)) return err;
+  Result<Block> tag = AESCMAC(key, msg);
+  if (!tag.ok()) return tag.error();
+  return FirstFour(*tag);
+}
+
+}  // namespace
+
+Error CryptFRMPayloadInPlace(const AES128Key& key, bool uplink, const DevAddr& devAddr, uint32_t fCnt,
+                             std::span<uint8_t> data) {
+  size_t blocks = (data.size() + kBlockSize - 1) / kBlockSize;
+  if (blocks > kMaxCipherBlocks) {
+    return errors::New(format::Sprintf("lorawan: FRMPayload of %d bytes is too long to encrypt (at most %d)",
+                                       data.size(), kMaxCipherBlocks * kBlockSize));
+  }
+  Block a;
+  FillFrameBlock(a, 0x01, uplink, devAddr, fCnt);
+  std::array<uint8_t, kBlocksPerPass * kBlockSize> stream;
+  for (size_t done = 0; done < blocks; done += kBlocksPerPass) {
+    size_t pass = std::min(kBlocksPerPass, blocks - done);
+    for (size_t k = 0; k < pass; k++) {
+      a[15] = static_cast<uint8_t>(done + k + 1);
+      std::copy(a.begin(), a.end(), stream.begin() + k * kBlockSize);
+    }
+    std::span<uint8_t> keystream(stream.data(), pass * kBlockSize);
+    if (Error err = AESEncryptBlocks(key, keystream, keystream)) return err;
+    size_t from = done * kBlockSize;
+    size_t to = std::min(data.size(), from + keystream.size());
+    for (size_t i = from; i < to; i++) data[i] ^= keystream[i - from];
+  }
+  return Error();
+}
+
+Result<Bytes> EncryptFRMPayload(const AES128Key& key, bool uplink, const DevAddr& devAddr, uint32_t fCnt,
+                                ByteView data) {
+  Bytes out(data.begin(), data.end());
+  if (Error err = CryptFRMPayloadInPlace(key, uplink, devAddr, fCnt, out)) return err;
+  return out;
+}
+
+Result<lorawan::MIC> PHYPayload::calculateDataMIC(const AES128Key& key) const {
+  if (!MACPayload) return errors::New("lorawan: MACPayload should not be empty");
+  const auto* payload = MACPayload.As<lorawan::MACPayload>();
+  if (payload == nullptr) return errors::New("lorawan: MACPayload should be of type *MACPayload");
+  Bytes msg{MHDR.Byte()};
+  if (Error err = payload->AppendBinary(msg)) return err;
+  // The length byte of B0 would silently wrap and give a MIC that no peer
+  // computes; refuse instead.
+  if (msg.size() > kMaxMICMessage) {
+    return errors::New(
+        format::Sprintf("lorawan: message of %d bytes is too long for the MIC (at most %d)", msg.size(), kMaxMICMessage));
+  }
+  Block b0;
+  FillFrameBlock(b0, 0x49, isUplink(), payload->FHDR.DevAddr, payload->FHDR.FCnt);
+  b0[15] = static_cast<uint8_t>(msg.size());
+  Result<Block> tag = AESCMAC(key, b0, msg);
+  if (!tag.ok()) return tag.error();
+  return FirstFour(*tag);
+}
+
+Result<lorawan::MIC> PHYPayload::calculateMIC(const AES128Key& key) const {
+  if (const auto* join = MACPayload.As<JoinRequestPayload>()) return JoinMIC(key, MHDR, *join);
+  if (const auto* accept = MACPayload.As<JoinAcceptPayload>()) return JoinMIC(key, MHDR, *accept);
+  return calculateDataMIC(key);
+}
+
+Error PHYPayload::SetMIC(const AES128Key& key) {
+  Result<lorawan::MIC> mic = calculateMIC(key);
+  if (!mic.ok()) return mic.error();
+  MIC = *mic;
+  return Error();
+}
+
+Result<bool> PHYPayload::ValidateMIC(const AES128Key& key) const {
+  Result<lorawan::MIC> mic = calculateMIC(key);
+  if (!mic.ok()) return mic.error();
+  return ConstantTimeEqual(mic->bytes, MIC.bytes);
+}
+
+Error PHYPayload::EncryptFRMPayload(const AES128Key& key) {
+  auto* payload = MACPayload.As<lorawan::MACPayload>();
+  if (payload == nullptr) return errors::New("lorawan: MACPayload must be of type *MACPayload");
+  if (payload->FRMPayload.empty()) return Error();
+  Bytes data;
+  if (Error err = payload->appendPayload(data)) return err;
+  const FHDR& header = payload->FHDR;
+  if (Error err = CryptFRMPayloadInPlace(key, isUplink(), header.DevAddr, header.FCnt, data)) return err;
+  payload->FRMPayload.clear();
+  payload->FRMPayload.emplace_back(std::make_unique<DataPayload>(std::move(data)));
+  return Error();
+}
+
+Error PHYPayload::DecryptFRMPayload(const AES128Key& key) {
+  if (Error err = EncryptFRMPayload(key)) return err;
+  auto* payload = MACPayload.As<lorawan::MACPayload>();
+  if (payload == nullptr) return errors::New("lorawan: MACPayload must be of type *MACPayload");
+  if (payload->FPort == 0) return payload->decodeFRMPayloadToMACCommands(isUplink());
+  return Error();
+}
+
+Error PHYPayload::EncryptJoinAcceptPayload(const AES128Key& key) {
+  const auto* accept = MACPayload.As<JoinAcceptPayload>();
+  if (accept == nullptr) return errors::New("lorawan: MACPayload value must be of type *JoinAcceptPayload");
+  Bytes text;
+  if (Error err = accept->AppendBinary(text)) return err;
+  text.insert(text.end(), MIC.bytes.begin(), MIC.bytes.end());
+  // The network encrypts with the AES decrypt operation so that the device
+  // only needs the encrypt operation to read the accept.
+  if (Error err = AESDecryptBlocks(key, text, text)) return err;
+  std::copy(text.end() - MIC.bytes.size(), text.end(), MIC.bytes.begin());
+  text.resize(text.size() - MIC.bytes.size());
+  MACPayload = std::make_unique<DataPayload>(std::move(text));
+  return Error();
+}
+
+Error PHYPayload::DecryptJoinAcceptPayload(const AES128Key& key) {
+  const auto* encrypted = MACPayload.As<DataPayload>();
+  if (encrypted == nullptr) return errors::New("lorawan: MACPayload must be of type *DataPayload");
+  Bytes text = encrypted->Bytes;
+  text.insert(text.end(), MIC.bytes.begin(), MIC.bytes.end());
+  if (text.size() % kBlockSize != 0) return errors::New("lorawan: plaintext must be a multiple of 16 bytes");
+  if (Error err = AESEncryptBlocks(key, text, text)) return err;
+  MACPayload = std::make_unique<JoinAcceptPayload>();
+  std::copy(text.end() - MIC.bytes.size(), text.end(), MIC.bytes.begin());
+  ByteView accept(text.data(), text.size() - MIC.bytes.size());
+  return MACPayload->UnmarshalBinary(isUplink(), accept);
+}
+
+}  // namespace vyn::lorawan
