@@ -42,7 +42,7 @@ class [[nodiscard]] Result {
     assert(ok());
     return std::move(*value_);
   }
-  T value_or(T other) const { return ok() ? *value_ : std::move(other); }
+  T value_or(T other) const { return value_.has_value() ? *value_ : std::move(other); }
 
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
