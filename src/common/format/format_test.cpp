@@ -77,5 +77,50 @@ TEST(Concat, BlanksOnlyBetweenNonText) {
   EXPECT_EQ(Concat(args), "1 2a3");
 }
 
+TEST(Runes, DecodeAndCount) {
+  struct Case {
+    std::string text;
+    size_t count;
+  };
+  const std::vector<Case> cases = {
+      {"", 0},
+      {"done", 4},
+      {"h\xC3\xA9llo", 5},           // two-byte é
+      {"\xE2\x82\xAC", 1},           // three-byte euro sign
+      {"\xF0\x9F\x98\x80", 1},       // four-byte emoji
+      {"\xFF\xFE", 2},               // bad bytes count one each
+      {"\x80" "a", 2},               // stray continuation byte
+      {"\xC3", 1},                    // truncated sequence
+      {"\xC0\xAF", 2},               // overlong form
+      {"\xED\xA0\x80", 3},           // surrogate
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(RuneCount(c.text), c.count);
+  }
+  Rune r = DecodeRune("\xE2\x82\xAC!");
+  EXPECT_EQ(r.value, U'\u20AC');
+  EXPECT_EQ(r.size, 3u);
+  EXPECT_TRUE(r.valid);
+  r = DecodeRune("\xFF");
+  EXPECT_EQ(r.value, U'\uFFFD');
+  EXPECT_FALSE(r.valid);
+}
+
+TEST(Sprintf, WidthsCountCharacters) {
+  EXPECT_EQ(Sprintf("%-6s|", "h\xC3\xA9"), "h\xC3\xA9    |");
+  EXPECT_EQ(Sprintf("%6s|", "\xFF"), "     \xFF|");
+  EXPECT_EQ(Sprintf("%-3s|", "long text"), "long text|");
+}
+
+TEST(Value, Float32AndNamedTypes) {
+  EXPECT_EQ(Value(868.1f), "868.1");
+  EXPECT_EQ(Value(-110.0f), "-110");
+  EXPECT_EQ(Value(1e-5f), "1e-05");
+  EXPECT_EQ(Value(std::chrono::seconds(90)), "1m30s");
+  EXPECT_EQ(Value(std::optional<int>()), "<nil>");
+  EXPECT_EQ(Value(std::optional<int>(3)), "3");
+}
+
 }  // namespace
 }  // namespace vyn::format
