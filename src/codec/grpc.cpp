@@ -1,6 +1,7 @@
 #include "codec/grpc.h"
 
 #include <grpc/slice.h>
+#include <grpcpp/impl/codegen/client_unary_call.h>
 
 namespace vyn::codec {
 
@@ -36,6 +37,15 @@ grpc::Status DeserializeFromByteBuffer(grpc::ByteBuffer* in, Message* m) {
   in->Clear();
   if (err) return grpc::Status(grpc::StatusCode::INTERNAL, err.Text());
   return grpc::Status::OK;
+}
+
+grpc::Status UnaryCall(grpc::ChannelInterface* channel, const grpc::internal::RpcMethod& method,
+                       grpc::ClientContext* context, const Message& request, Message* reply) {
+  grpc::ByteBuffer raw;
+  grpc::Status status =
+      grpc::internal::BlockingUnaryCall<Message, grpc::ByteBuffer>(channel, method, context, request, &raw);
+  if (!status.ok()) return status;
+  return DeserializeFromByteBuffer(&raw, reply);
 }
 
 }  // namespace vyn::codec

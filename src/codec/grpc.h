@@ -8,6 +8,8 @@
 // decode error becomes an INTERNAL status carrying the error's text.
 #pragma once
 
+#include <grpcpp/client_context.h>
+#include <grpcpp/impl/codegen/rpc_method.h>
 #include <grpcpp/impl/codegen/serialization_traits.h>
 #include <grpcpp/support/byte_buffer.h>
 #include <grpcpp/support/slice.h>
@@ -24,6 +26,13 @@ namespace vyn::codec {
 grpc::Status SerializeToByteBuffer(const Message& m, grpc::ByteBuffer* out);
 // Resets `m` and decodes the buffer into it.
 grpc::Status DeserializeFromByteBuffer(grpc::ByteBuffer* in, Message* m);
+
+// A blocking unary call with our records. Unlike the runtime's own unary
+// call, which reports a reply that fails to decode as UNIMPLEMENTED "No
+// message returned for unary request", a decode failure comes back as an
+// INTERNAL status carrying the decoder's exact text.
+grpc::Status UnaryCall(grpc::ChannelInterface* channel, const grpc::internal::RpcMethod& method,
+                       grpc::ClientContext* context, const Message& request, Message* reply);
 
 }  // namespace vyn::codec
 

@@ -122,8 +122,11 @@ void Repeated(const FieldInfo& f, void* p, std::mt19937_64& rng, int depth) {
 void Value(const FieldInfo& f, void* p, std::mt19937_64& rng, int depth) {
   if (f.kind == Kind::kMessage) {
     if (f.label == Label::kSingle) return Fill(*static_cast<codec::Message*>(p), rng, depth + 1);
+    // A oneof member always holds its record: one without encodes as an
+    // unset oneof, which is a rule of its own, tested apart.
     auto* owned = static_cast<codec::OwnedBase*>(p);
-    if (depth < kMaxDepth && Chance(rng, 70)) Fill(*owned->Ensure(f.message()), rng, depth + 1);
+    if (f.label == Label::kMember || (depth < kMaxDepth && Chance(rng, 70)))
+      Fill(*owned->Ensure(f.message()), rng, depth + 1);
     return;
   }
   if (f.kind == Kind::kCustom) {

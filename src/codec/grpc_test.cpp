@@ -1,0 +1,111 @@
+// Our records on a real gRPC call: a stub of ours (the runtime's unary call
+// with our records as request and reply) against an in-process server made
+// from protoc's classes, on 127.0.0.1.
+#include <grpcpp/grpcpp.h>
+#include <grpcpp/impl/codegen/client_unary_call.h>
+#include <grpcpp/impl/codegen/rpc_method.h>
+#include <gtest/gtest.h>
+
+#include "codec/grpc.h"
+#include "codec/sample_records.h"
+#include "sample.grpc.pb.h"
+
+namespace vyn::codec::sample {
+namespace {
+
+// Answers with the request's int32 plus one, or, for the text "bad", with a
+// device EUI of the wrong width.
+class MirrorService final : public vyntest::Mirror::Service {
+  grpc::Status Reflect(grpc::ServerContext*, const vyntest::Sample* in, vyntest::Sample* out) override {
+    *out = *in;
+    out->set_i32(in->i32() + 1);
+    if (in->text() == "bad") out->set_dev_eui("xy");
+    return grpc::Status::OK;
+  }
+};
+
+class Grpc : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    grpc::ServerBuilder builder;
+    int port = 0;
+    builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
+    builder.RegisterService(&service_);
+    server_ = builder.BuildAndStart();
+    ASSERT_TRUE(server_);
+    channel_ = grpc::CreateChannel("127.0.0.1:" + std::to_string(port), grpc::InsecureChannelCredentials());
+  }
+  void TearDown() override {
+    if (server_) server_->Shutdown();
+  }
+
+  grpc::internal::RpcMethod Method() {
+    return {"/vyntest.Mirror/Reflect", grpc::internal::RpcMethod::NORMAL_RPC, channel_};
+  }
+  // Through the runtime's own unary call, as a generated stub would.
+  grpc::Status Reflect(const Sample& in, Sample* out) {
+    grpc::ClientContext ctx;
+    return grpc::internal::BlockingUnaryCall(channel_.get(), Method(), &ctx, in, out);
+  }
+  grpc::Status ReflectKeepingErrors(const Sample& in, Sample* out) {
+    grpc::ClientContext ctx;
+    return UnaryCall(channel_.get(), Method(), &ctx, in, out);
+  }
+
+  MirrorService service_;
+  std::unique_ptr<grpc::Server> server_;
+  std::shared_ptr<grpc::Channel> channel_;
+};
+
+TEST_F(Grpc, CarriesOurRecords) {
+  Sample in;
+  in.I32 = 41;
+  in.Names = {"a", ""};
+  in.Meta = {{"k", "v"}};
+  in.Choice = Sample_Node{Leaf()};
+  in.DevAddr = types::DevAddr({1, 2, 3, 4});
+  in.Children.resize(2);
+  Sample out;
+  out.S = "left over";  // the runtime resets the reply before decoding
+  grpc::Status status = Reflect(in, &out);
+  ASSERT_TRUE(status.ok()) << status.error_message();
+  Sample want = in;
+  want.I32 = 42;
+  EXPECT_TRUE(out.Equal(want)) << out.String();
+}
+
+TEST_F(Grpc, DecodeErrorsBecomeAStatus) {
+  Sample in;
+  in.Choice = Sample_Text{"bad"};
+  Sample out;
+  grpc::Status status = ReflectKeepingErrors(in, &out);
+  EXPECT_EQ(status.error_code(), grpc::StatusCode::INTERNAL);
+  EXPECT_EQ(status.error_message(), "vyn/core: Invalid length for EUI64");
+  // The runtime's own unary call loses the decoder's text.
+  EXPECT_EQ(Reflect(in, &out).error_code(), grpc::StatusCode::UNIMPLEMENTED);
+}
+
+TEST_F(Grpc, UnaryCallCarriesRecords) {
+  Sample in;
+  in.S = "x";
+  Sample out;
+  ASSERT_TRUE(ReflectKeepingErrors(in, &out).ok());
+  EXPECT_EQ(out.I32, 1);
+  EXPECT_EQ(out.S, "x");
+}
+
+TEST(GrpcBuffer, SerialisesIntoOneSlice) {
+  Sample in;
+  in.S = std::string(1000, 'x');
+  grpc::ByteBuffer buffer;
+  bool own = false;
+  ASSERT_TRUE((grpc::SerializationTraits<Sample>::Serialize(in, &buffer, &own).ok()));
+  EXPECT_TRUE(own);
+  EXPECT_EQ(buffer.Length(), in.Size());
+  Sample back;
+  ASSERT_TRUE((grpc::SerializationTraits<Sample>::Deserialize(&buffer, &back).ok()));
+  EXPECT_TRUE(back.Equal(in));
+}
+
+}  // namespace
+}  // namespace vyn::codec::sample
