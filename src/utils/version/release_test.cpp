@@ -1,7 +1,6 @@
 #include "utils/version/release.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include "utils/version/archive.h"
 #include "utils/version/testing/tar_gz.h"
@@ -12,19 +11,12 @@ namespace vyn::version {
 namespace {
 
 using testing::MakeTarGz;
+using testing::Sha256Hex;
 using testing::ReleaseStore;
 
 std::string InfoPath() { return "/release/main/info"; }
 std::string ArchivePath() { return "/release/main/" + ArchiveName("vynctl") + ".tar.gz"; }
 
-std::string Sha256(const std::string& data) {
-  unsigned char digest[32];
-  unsigned int n = 0;
-  EVP_Digest(data.data(), data.size(), digest, &n, EVP_sha256(), nullptr);
-  std::string hex;
-  for (unsigned char b : digest) hex += format::Sprintf("%02x", int(b));
-  return hex;
-}
 
 TEST(ArchiveName, NamesProgramSystemAndProcessor) {
   EXPECT_EQ(ArchiveName("vynctl"), "vynctl-" + std::string(OSName()) + "-" + std::string(ArchName()));
@@ -93,13 +85,13 @@ TEST(GetLatest, ReturnsTheProgramFromTheArchive) {
   ReleaseStore server;
   std::string archive = MakeTarGz({{ArchiveName("vynctl"), "new program"}});
   server.Serve(ArchivePath(), 200, archive);
-  for (const std::string& sha : {std::string(), Sha256(archive)}) {
+  for (const std::string& sha : {std::string(), Sha256Hex(archive)}) {
     SCOPED_TRACE(sha);
     auto program = GetLatest(server.store(), "main", "vynctl", sha);
     ASSERT_TRUE(program.ok()) << program.error().Text();
     EXPECT_EQ(*program, "new program");
   }
-  std::string upper = Sha256(archive);
+  std::string upper = Sha256Hex(archive);
   for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
   EXPECT_TRUE(GetLatest(server.store(), "main", "vynctl", upper).ok());
 }
@@ -107,7 +99,7 @@ TEST(GetLatest, ReturnsTheProgramFromTheArchive) {
 TEST(GetLatest, RefusesWhatIsNotTheExpectedArchive) {
   ReleaseStore server;
   std::string archive = MakeTarGz({{ArchiveName("vynctl"), "new program"}});
-  std::string wrong = Sha256("something else");
+  std::string wrong = Sha256Hex("something else");
 
   auto missing = GetLatest(server.store(), "main", "vynctl");
   ASSERT_FALSE(missing.ok());
@@ -121,7 +113,7 @@ TEST(GetLatest, RefusesWhatIsNotTheExpectedArchive) {
   auto mismatch = GetLatest(server.store(), "main", "vynctl", wrong);
   ASSERT_FALSE(mismatch.ok());
   EXPECT_EQ(mismatch.error().Text(),
-            "archive checksum " + Sha256(archive) + " does not match " + wrong);
+            "archive checksum " + Sha256Hex(archive) + " does not match " + wrong);
   EXPECT_FALSE(GetLatest(server.store(), "main", "vynctl", "not hex").ok());
 
   server.Serve(ArchivePath(), 200, "not a gzip stream");

@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -126,12 +125,7 @@ TEST_F(SelfupdateTest, AnUnreadableBuildDateStillUpdates) {
 
 TEST_F(SelfupdateTest, AFailedDownloadLeavesTheProgramInPlace) {
   const std::string newer = "commit c-new\ndate 2026-12-22T23:25:46Z\n";
-  unsigned char digest[32];
-  unsigned int n = 0;
-  std::string other = "another archive";
-  EVP_Digest(other.data(), other.size(), digest, &n, EVP_sha256(), nullptr);
-  std::string wrong_sha;
-  for (unsigned char b : digest) wrong_sha += format::Sprintf("%02x", int(b));
+  const std::string wrong_sha = testing::Sha256Hex("another archive");
 
   struct Case {
     const char* name;

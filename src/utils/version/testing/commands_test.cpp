@@ -3,7 +3,6 @@
 // that it trusts through the `release-ca-file` setting.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 #include <time.h>
 
 #include <filesystem>
@@ -36,14 +35,6 @@ std::string DateFromBuild(int64_t seconds) {
   return text;
 }
 
-std::string Sha256(const std::string& data) {
-  unsigned char digest[32];
-  unsigned int n = 0;
-  EVP_Digest(data.data(), data.size(), digest, &n, EVP_sha256(), nullptr);
-  std::string hex;
-  for (unsigned char b : digest) hex += format::Sprintf("%02x", int(b));
-  return hex;
-}
 
 constexpr int64_t k26h3m5s = 26 * 3600 + 3 * 60 + 5;
 const std::string kNewProgram = "#!/bin/sh\necho this is the new vynctl\n";
@@ -178,7 +169,7 @@ TEST_F(OfficialBuildTest, SelfupdateReplacesACopyOfTheProgram) {
   std::string archive = MakeTarGz({{"README", "the latest vynctl"},
                                    {version::ArchiveName("vynctl"), kNewProgram}});
   ServeInfo("0000000000000000000000000000000000000000", DateFromBuild(k26h3m5s),
-            "sha256 " + Sha256(archive) + "\n");
+            "sha256 " + Sha256Hex(archive) + "\n");
   server_.Serve(ArchivePath(), 200, archive);
   std::string program = CopyProgram();
   std::string before = ReadFileText(program);
@@ -239,7 +230,7 @@ TEST_F(OfficialBuildTest, SelfupdateFailuresAreFatalAndKeepTheProgram) {
       {"symbolic link", 200,
        MakeTarGz({{version::ArchiveName("vynctl"), "/bin/sh", Member::kSymlink}}), "",
        "is not a regular file"},
-      {"checksum mismatch", 200, good, Sha256("another archive"), "error=archive checksum"},
+      {"checksum mismatch", 200, good, Sha256Hex("another archive"), "error=archive checksum"},
   };
   std::string program = CopyProgram();
   std::string before = ReadFileText(program);

@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <openssl/evp.h>
 
 #include <stdexcept>
 
@@ -83,6 +84,19 @@ std::string Gzip(const std::string& data) {
     archive_write_data(a, data.data(), data.size());
     archive_entry_free(e);
   });
+}
+
+std::string Sha256Hex(const std::string& data) {
+  unsigned char digest[32];
+  unsigned int n = 0;
+  EVP_Digest(data.data(), data.size(), digest, &n, EVP_sha256(), nullptr);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char b : digest) {
+    hex += kHex[b >> 4];
+    hex += kHex[b & 15];
+  }
+  return hex;
 }
 
 }  // namespace vyn::testing

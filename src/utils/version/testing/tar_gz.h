@@ -1,4 +1,5 @@
-// Test helper: real gzip-compressed tar archives made in memory.
+// Test helper: real gzip-compressed tar archives made in memory, and their
+// checksums.
 #pragma once
 
 #include <string>
@@ -18,5 +19,9 @@ std::string MakeTarGz(const std::vector<Member>& members);
 
 // `data` gzip-compressed (no tar inside).
 std::string Gzip(const std::string& data);
+
+// The SHA-256 of `data` in lower-case hexadecimal, as a store publishes it
+// for an archive.
+std::string Sha256Hex(const std::string& data);
 
 }  // namespace vyn::testing
