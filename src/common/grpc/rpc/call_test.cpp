@@ -229,3 +229,29 @@ TEST(Chain, InterceptorsRunOutermostFirst) {
 
 }  // namespace
 }  // namespace vyn::rpc
+
+namespace vyn::rpc {
+namespace {
+
+// An encoder that leaves the buffer unset: the runtime would abort on it.
+class Unset final : public OutMessage {
+ public:
+  errors::Error Encode(grpc::ByteBuffer*) const override { return errors::Error(); }
+};
+
+TEST(Call, UnsetBufferIsSentAsAnEmptyMessage) {
+  grpctest::TesterService service;
+  grpctest::TestServer server({&service});
+  auto conn = Dial(vynctx::Background(), server.Address(), {WithInsecure()});
+  ASSERT_TRUE(conn.ok());
+  Echo resp;
+  Decoded<Echo> in(&resp);
+  EXPECT_TRUE((*conn)->Invoke(vynctx::Background(), "/vyntest.Tester/Unary", Unset(), &in).ok());
+  auto stream = OpenBidiStream<Echo, Echo>(**conn, vynctx::Background(), "/vyntest.Tester/Bidi");
+  ASSERT_TRUE(stream.ok());
+  EXPECT_TRUE(stream->Raw()->SendMsg(Unset()).ok());
+  EXPECT_TRUE(stream->Recv(&resp).ok());
+}
+
+}  // namespace
+}  // namespace vyn::rpc

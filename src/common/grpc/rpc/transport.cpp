@@ -34,6 +34,17 @@ vynctx::Peer PeerOf(grpc::ClientContext& cc) {
   return peer;
 }
 
+// An encoder that leaves the buffer unset means an empty message; the
+// runtime aborts on an unset buffer.
+errors::Error EncodeValid(const OutMessage& message, grpc::ByteBuffer* out) {
+  if (errors::Error err = message.Encode(out)) return err;
+  if (!out->Valid()) {
+    grpc::Slice empty;
+    *out = grpc::ByteBuffer(&empty, 1);
+  }
+  return errors::Error();
+}
+
 using RawStream = grpc::ClientReaderWriter<grpc::ByteBuffer, grpc::ByteBuffer>;
 
 // One attempt of a stream on the runtime. Writes are serialised by
@@ -64,7 +75,7 @@ class TransportStream final : public ClientStream {
     std::lock_guard write(write_mu_);
     if (errors::Error err = SendableLocked()) return err;
     grpc::ByteBuffer buffer;
-    if (errors::Error err = message.Encode(&buffer)) return err;
+    if (errors::Error err = EncodeValid(message, &buffer)) return err;
     if (raw_->Write(buffer)) return errors::Error();
     std::lock_guard lock(mu_);
     write_failed_ = true;
@@ -207,7 +218,7 @@ errors::Error TransportInvoke(const vynctx::Context& ctx, const UnaryCall& call)
   auto cc = std::make_shared<grpc::ClientContext>();
   if (errors::Error err = PrepareClientContext(ctx, call.options, cc.get())) return err;
   grpc::ByteBuffer request;
-  if (errors::Error err = call.request->Encode(&request)) return err;
+  if (errors::Error err = EncodeValid(*call.request, &request)) return err;
   vynctx::Registration cancel_call = ctx.OnCancel([cc](const errors::Error&) { cc->TryCancel(); });
   grpc::ByteBuffer reply;
   grpc::Status status = grpc::internal::BlockingUnaryCall<grpc::ByteBuffer, grpc::ByteBuffer>(
