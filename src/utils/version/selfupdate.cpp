@@ -7,7 +7,8 @@ namespace {
 
 // Puts the downloaded program in place of `program`, keeping the previous one
 // under ".old". Logs the fatal line itself; returns false after a failure.
-bool Replace(log::Interface& logger, const std::string& program, const std::string& content) {
+bool Replace(log::Interface& logger, const UpdateOptions& options, const std::string& content) {
+  const std::string& program = *options.program;
   auto mode = FileMode(program);
   if (!mode.ok()) {
     logger.WithError(mode.error())->Fatal("Could not stat local binary");
@@ -20,19 +21,20 @@ bool Replace(log::Interface& logger, const std::string& program, const std::stri
     logger.WithError(err)->Fatal("Could not write new binary to filesystem");
     return false;
   }
-  if (auto err = Rename(program, old)) {
+  if (auto err = options.rename(program, old)) {
     RemoveQuietly(fresh);
     logger.WithError(err)->Fatal("Could not rename binary");
     return false;
   }
-  if (auto err = Rename(fresh, program)) {
-    // Without this the program would be gone from its path.
-    Rename(old, program).Ignore();
+  if (auto err = options.rename(fresh, program)) {
+    // Without this the program would be gone from its path. Should even
+    // that fail, both files stay for the user to put back by hand.
+    if (!options.rename(old, program)) RemoveQuietly(fresh);
     logger.WithError(err)->Fatal("Could not rename binary");
     return false;
   }
-  // The update is done either way; a crash right now could at worst lose
-  // the renames, and both files are complete on disk.
+  // The renames are made durable; should that fail, the update has still
+  // happened for this run, and both files are complete on disk.
   SyncParentDirectory(program).Ignore();
   return true;
 }
@@ -81,7 +83,7 @@ void Selfupdate(log::Interface& logger, const std::string& name, const UpdateOpt
     logger.WithError(options.program.error())->Fatal("Could not get path to local binary");
     return;
   }
-  if (!Replace(logger, *options.program, *binary)) return;
+  if (!Replace(logger, options, *binary)) return;
   logger.Infof("Updated %s to the latest version", name);
 }
 

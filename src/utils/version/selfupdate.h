@@ -4,6 +4,7 @@
 // logs every decision through the logger it is given.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "common/log/log.h"
@@ -19,6 +20,8 @@ struct UpdateOptions {
   Store store;
   // The program file to replace.
   Result<std::string> program = ExecutablePath();
+  // How files are renamed; tests replace it to make a rename fail.
+  std::function<errors::Error(const std::string& from, const std::string& to)> rename = Rename;
 };
 
 // Updates program `name` (also the base of its archive name) unless this is

@@ -200,6 +200,20 @@ TEST_F(SelfupdateTest, LocalFailuresAreFatalAndKeepTheProgram) {
   }
 }
 
+TEST_F(SelfupdateTest, AFailedSecondRenamePutsTheProgramBack) {
+  server_.Serve(kInfoPath, 200, "commit c-new\ndate 2026-12-22T23:25:46Z\n");
+  UpdateOptions options{{"2.0.0", "main", "c-old", kBuildDate}, server_.store(), program_};
+  int renames = 0;
+  options.rename = [&](const std::string& from, const std::string& to) {
+    if (++renames == 2) return errors::New("rename refused");
+    return Rename(from, to);
+  };
+  Selfupdate(log_.logger(), "vynctl", options);
+  EXPECT_EQ(log_.lines().back(), "FATAL Could not rename binary error=rename refused");
+  EXPECT_EQ(renames, 3);
+  ExpectUntouched();
+}
+
 TEST_F(SelfupdateTest, AnUnreachableStoreIsFatal) {
   EXPECT_THAT(Run(), ElementsAreArray({"FATAL Could not get version information from the server "
                                        "error=Status 404 was not OK"}));
