@@ -1,0 +1,159 @@
+#include "accountlib/claims/claims.h"
+
+#include <algorithm>
+
+#include "accountlib/util/json_reader.h"
+#include "accountlib/util/time.h"
+#include "common/format/format.h"
+
+namespace vyn::claims {
+namespace {
+
+using accountutil::FieldReader;
+using accountutil::JSON;
+
+bool Contains(const std::vector<types::Right>& rights, const types::Right& right) {
+  return std::find(rights.begin(), rights.end(), right) != rights.end();
+}
+
+bool RightIn(const std::map<std::string, std::vector<types::Right>>& map, std::string_view id,
+             const types::Right& right) {
+  auto it = map.find(std::string(id));
+  return it != map.end() && Contains(it->second, right);
+}
+
+int SegmentValue(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '-') return 62;
+  if (c == '_') return 63;
+  return -1;
+}
+
+errors::Error DecodeRightsMap(const JSON& j, const char* key,
+                              std::map<std::string, std::vector<types::Right>>& out) {
+  auto it = j.find(key);
+  if (it == j.end() || it->is_null()) return errors::Error();
+  if (!it->is_object()) return accountutil::TypeError(*it, key, "map");
+  for (const auto& [id, list] : it->items()) {
+    std::vector<std::string> texts;
+    if (errors::Error err = accountutil::DecodeList(list, texts)) return err;
+    out[id] = std::vector<types::Right>(texts.begin(), texts.end());
+  }
+  return errors::Error();
+}
+
+}  // namespace
+
+// Found by the JSON reader for these records.
+errors::Error Decode(const JSON& j, Name& name) {
+  FieldReader r(j);
+  r.String("first", name.First);
+  r.String("last", name.Last);
+  return r.error();
+}
+
+errors::Error Decode(const JSON& j, Claims& c) {
+  FieldReader r(j);
+  r.String("aud", c.Audience);
+  r.Int("exp", c.ExpiresAt);
+  r.String("jti", c.Id);
+  r.Int("iat", c.IssuedAt);
+  r.String("iss", c.Issuer);
+  r.Int("nbf", c.NotBefore);
+  r.String("sub", c.Subject);
+  r.String("client", c.Client);
+  r.StringList("scope", c.Scope);
+  r.String("type", c.Type);
+  r.String("username", c.Username);
+  r.String("email", c.Email);
+  r.Object("name", c.Name);
+  if (r.error()) return r.error();
+  for (auto [key, map] : {std::pair{"apps", &c.Apps}, std::pair{"gateways", &c.Gateways},
+                          std::pair{"components", &c.Components}}) {
+    if (errors::Error err = DecodeRightsMap(j, key, *map)) return err;
+  }
+  return errors::Error();
+}
+
+
+Result<std::string> DecodeSegment(std::string_view segment) {
+  while (!segment.empty() && segment.back() == '=') segment.remove_suffix(1);
+  if (segment.size() % 4 == 1) {
+    return errors::New(format::Sprintf("illegal base64 data at input byte %d", segment.size() - 1));
+  }
+  std::string out;
+  uint32_t acc = 0;
+  int bits = 0;
+  for (size_t i = 0; i < segment.size(); i++) {
+    const int v = SegmentValue(segment[i]);
+    if (v < 0) return errors::New(format::Sprintf("illegal base64 data at input byte %d", i));
+    acc = (acc << 6) | static_cast<uint32_t>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((acc >> bits) & 0xFF);
+    }
+  }
+  return out;
+}
+
+Result<Claims> FromTokenWithoutValidation(std::string_view token) {
+  if (std::count(token.begin(), token.end(), '.') != 2) {
+    return errors::New("Invalid access token segments");
+  }
+  const size_t first = token.find('.');
+  const size_t second = token.find('.', first + 1);
+  Result<std::string> payload = DecodeSegment(token.substr(first + 1, second - first - 1));
+  if (!payload.ok()) return payload.error();
+  Claims claims;
+  if (errors::Error err = accountutil::DecodeText(*payload, claims)) return err;
+  return claims;
+}
+
+bool Claims::HasScope(std::string_view scope) const {
+  return std::find(Scope.begin(), Scope.end(), scope) != Scope.end();
+}
+bool Claims::AppAccess(std::string_view id) const { return HasScope("apps:" + std::string(id)); }
+bool Claims::GatewayAccess(std::string_view id) const {
+  return HasScope("gateways:" + std::string(id));
+}
+bool Claims::ComponentAccess(std::string_view id) const {
+  return HasScope("components:" + std::string(id));
+}
+bool Claims::AppRight(std::string_view id, const types::Right& right) const {
+  return AppAccess(id) && RightIn(Apps, id, right);
+}
+bool Claims::GatewayRight(std::string_view id, const types::Right& right) const {
+  return GatewayAccess(id) && RightIn(Gateways, id, right);
+}
+bool Claims::ComponentRight(std::string_view id, const types::Right& right) const {
+  return ComponentAccess(id) && RightIn(Components, id, right);
+}
+
+bool StandardClaims::VerifyAudience(std::string_view cmp, bool required) const {
+  return Audience.empty() ? !required : Audience == cmp;
+}
+bool StandardClaims::VerifyExpiresAt(int64_t now, bool required) const {
+  return ExpiresAt == 0 ? !required : now <= ExpiresAt;
+}
+bool StandardClaims::VerifyIssuedAt(int64_t now, bool required) const {
+  return IssuedAt == 0 ? !required : now >= IssuedAt;
+}
+bool StandardClaims::VerifyIssuer(std::string_view cmp, bool required) const {
+  return Issuer.empty() ? !required : Issuer == cmp;
+}
+bool StandardClaims::VerifyNotBefore(int64_t now, bool required) const {
+  return NotBefore == 0 ? !required : now >= NotBefore;
+}
+
+errors::Error StandardClaims::Valid() const {
+  const int64_t now = accountutil::Now().unix_seconds;
+  if (!VerifyExpiresAt(now, false)) return errors::New("token is expired");
+  if (!VerifyIssuedAt(now, false)) return errors::New("Token used before issued");
+  if (!VerifyNotBefore(now, false)) return errors::New("token is not valid yet");
+  return errors::Error();
+}
+
+}  // namespace vyn::claims

@@ -1,0 +1,84 @@
+// The claims of an account-server access token: who the user is, which
+// scopes the token holds and the user's rights per application, gateway and
+// component.
+//
+//   Result<Claims> c = claims::FromTokenWithoutValidation(token);
+//   if (c.ok() && c->AppRight("demo", "settings")) ...
+//
+// The token is a JSON Web Token; its claims are read without checking the
+// signature, which only the account server can do. The lookups are exact and
+// case-sensitive, and a rights lookup also needs the matching scope.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/types/access_key.h"
+#include "utils/errors/result.h"
+
+namespace vyn::claims {
+
+// The registered claims of a JSON Web Token.
+struct StandardClaims {
+  std::string Audience;   // "aud"
+  int64_t ExpiresAt = 0;  // "exp", seconds since 1970; 0 = none
+  std::string Id;         // "jti"
+  int64_t IssuedAt = 0;   // "iat"
+  std::string Issuer;     // "iss"
+  int64_t NotBefore = 0;  // "nbf"
+  std::string Subject;    // "sub"
+
+  // The standard time checks against the account library's clock: fails with
+  // "token is expired", "Token used before issued" or "token is not valid
+  // yet"; times of 0 are not checked.
+  errors::Error Valid() const;
+  // `cmp` equals the audience; when `required` is false an empty audience
+  // passes.
+  bool VerifyAudience(std::string_view cmp, bool required) const;
+  bool VerifyExpiresAt(int64_t now, bool required) const;
+  bool VerifyIssuedAt(int64_t now, bool required) const;
+  bool VerifyIssuer(std::string_view cmp, bool required) const;
+  bool VerifyNotBefore(int64_t now, bool required) const;
+};
+
+struct Name {
+  std::string First;  // "first"
+  std::string Last;   // "last"
+};
+
+struct Claims : StandardClaims {
+  std::string Client;                                           // "client"
+  std::vector<std::string> Scope;                               // "scope"
+  std::string Type;                                             // "type"
+  std::map<std::string, std::vector<types::Right>> Apps;        // "apps"
+  std::map<std::string, std::vector<types::Right>> Gateways;    // "gateways"
+  std::map<std::string, std::vector<types::Right>> Components;  // "components"
+  std::string Username;                                         // "username"
+  std::string Email;                                            // "email"
+  claims::Name Name;                                            // "name"
+
+  // True when `Scope` holds exactly `scope`.
+  bool HasScope(std::string_view scope) const;
+  bool AppAccess(std::string_view app_id) const;              // "apps:" + ID
+  bool GatewayAccess(std::string_view gateway_id) const;      // "gateways:" + ID
+  bool ComponentAccess(std::string_view component_id) const;  // "components:" + ID
+  // The scope of the object and the right in its rights list.
+  bool AppRight(std::string_view app_id, const types::Right& right) const;
+  bool GatewayRight(std::string_view gateway_id, const types::Right& right) const;
+  bool ComponentRight(std::string_view component_id, const types::Right& right) const;
+  const std::string& GetIssuer() const { return Issuer; }
+};
+
+// The claims in the payload of `token`. Fails with "Invalid access token
+// segments" when the token does not have exactly three dot-separated parts,
+// with "illegal base64 data at input byte N" for a payload that is not
+// base64url (padding optional), and with the JSON reader's error.
+Result<Claims> FromTokenWithoutValidation(std::string_view token);
+
+// The base64url decoding of one token segment; "=" padding is optional.
+Result<std::string> DecodeSegment(std::string_view segment);
+
+}  // namespace vyn::claims

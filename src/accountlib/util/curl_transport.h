@@ -1,0 +1,45 @@
+// The HTTP transport over libcurl: one exchange per call, never following
+// redirects itself, with a connect timeout and a stall limit so that a dead
+// or silent server gives a clear error instead of a hang.
+//
+// The process shares one transport (`DefaultTransport`) that keeps its
+// connections open for reuse between requests.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+
+#include "accountlib/util/http.h"
+
+namespace vyn::accountutil {
+
+struct TransportOptions {
+  // Longest wait for a connection (including TLS set-up).
+  std::chrono::milliseconds connect_timeout = std::chrono::seconds(10);
+  // A transfer that moves less than one byte per second for this long is
+  // given up ("Operation too slow").
+  std::chrono::seconds stall_limit = std::chrono::seconds(30);
+};
+
+class CurlTransport : public Transport {
+ public:
+  explicit CurlTransport(TransportOptions options = {});
+  ~CurlTransport() override;
+  CurlTransport(const CurlTransport&) = delete;
+  CurlTransport& operator=(const CurlTransport&) = delete;
+
+  // Fails with "net/http: invalid header field ..." for a header that holds
+  // a line break (nothing is sent), or with libcurl's error text.
+  Result<Response> RoundTrip(const Request& request) override;
+
+ private:
+  TransportOptions options_;
+  std::mutex mu_;
+  void* handle_ = nullptr;  // CURL*, reused so that connections are kept
+};
+
+// The process-wide transport.
+std::shared_ptr<Transport> DefaultTransport();
+
+}  // namespace vyn::accountutil

@@ -1,0 +1,205 @@
+#include "accountlib/util/json_reader.h"
+
+#include "common/format/format.h"
+
+namespace vyn::accountutil {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string KindName(const JSON& v) {
+  switch (v.type()) {
+    case JSON::value_t::object: return "object";
+    case JSON::value_t::array: return "array";
+    case JSON::value_t::string: return "string";
+    case JSON::value_t::boolean: return "bool";
+    case JSON::value_t::number_integer:
+    case JSON::value_t::number_unsigned:
+    case JSON::value_t::number_float: return "number";
+    default: return "null";
+  }
+}
+
+// The JSON library prefixes its messages with its own exception id.
+std::string CleanMessage(const char* what) {
+  std::string m = what;
+  if (!m.empty() && m[0] == '[') {
+    const size_t end = m.find("] ");
+    if (end != std::string::npos) m.erase(0, end + 2);
+  }
+  return m;
+}
+
+}  // namespace
+
+Result<size_t> ScanJSONValue(std::string_view s, size_t pos) {
+  while (pos < s.size() && IsBlank(s[pos])) pos++;
+  if (pos >= s.size()) return errors::EndOfStream();
+  const Error cut = errors::New("unexpected EOF");
+  int depth = 0;
+  size_t i = pos;
+  do {
+    if (i >= s.size()) return cut;
+    const char c = s[i];
+    if (c == '"') {
+      for (i++;; i++) {
+        if (i >= s.size()) return cut;
+        if (s[i] == '\\') {
+          i++;
+        } else if (s[i] == '"') {
+          break;
+        }
+      }
+      i++;
+    } else if (c == '{' || c == '[') {
+      depth++;
+      i++;
+    } else if (c == '}' || c == ']') {
+      if (depth == 0) return errors::New(format::Sprintf("invalid character '%c' looking for beginning of value", c));
+      depth--;
+      i++;
+    } else if (depth == 0) {
+      // A bare number or literal runs up to the next delimiter.
+      while (i < s.size() && !IsBlank(s[i]) && s[i] != ',' && s[i] != ']' && s[i] != '}' &&
+             s[i] != '{' && s[i] != '[' && s[i] != '"' && s[i] != ':')
+        i++;
+      if (i == pos) return errors::New(format::Sprintf("invalid character '%c' looking for beginning of value", c));
+    } else {
+      i++;
+    }
+  } while (depth > 0);
+  return i;
+}
+
+Result<JSON> ParseJSON(std::string_view text) {
+  Result<size_t> end = ScanJSONValue(text, 0);
+  if (!end.ok()) return end.error();
+  try {
+    return JSON::parse(text.substr(0, *end));
+  } catch (const std::exception& e) {
+    return errors::New(CleanMessage(e.what()));
+  }
+}
+
+Error TypeError(const JSON& value, std::string_view key, std::string_view want) {
+  if (key.empty()) {
+    return errors::New(format::Sprintf("json: cannot unmarshal %s into value of type %s",
+                                       KindName(value), std::string(want)));
+  }
+  return errors::New(format::Sprintf("json: cannot unmarshal %s into field %q of type %s",
+                                     KindName(value), std::string(key), std::string(want)));
+}
+
+FieldReader::FieldReader(const JSON& object) : object_(&object) {
+  if (!object.is_object() && !object.is_null()) error_ = TypeError(object, "", "object");
+}
+
+const JSON* FieldReader::Find(const char* key) {
+  if (error_ || !object_->is_object()) return nullptr;
+  auto it = object_->find(key);
+  if (it == object_->end() || it->is_null()) return nullptr;
+  return &*it;
+}
+
+bool FieldReader::Set(Error err) {
+  if (err && !error_) error_ = err;
+  return !err;
+}
+
+void FieldReader::String(const char* key, std::string& out) {
+  const JSON* v = Find(key);
+  if (!v) return;
+  if (!v->is_string()) {
+    Set(TypeError(*v, key, "string"));
+    return;
+  }
+  out = v->get<std::string>();
+}
+
+void FieldReader::Int(const char* key, int64_t& out) {
+  const JSON* v = Find(key);
+  if (!v) return;
+  if (v->is_number_integer() && !(v->is_number_unsigned() && v->get<uint64_t>() > INT64_MAX)) {
+    out = v->get<int64_t>();
+    return;
+  }
+  Set(TypeError(*v, key, "integer"));
+}
+
+void FieldReader::Uint(const char* key, uint64_t& out) {
+  const JSON* v = Find(key);
+  if (!v) return;
+  if (v->is_number_unsigned()) {
+    out = v->get<uint64_t>();
+    return;
+  }
+  Set(TypeError(*v, key, "unsigned integer"));
+}
+
+void FieldReader::Double(const char* key, double& out) {
+  const JSON* v = Find(key);
+  if (!v) return;
+  if (!v->is_number()) {
+    Set(TypeError(*v, key, "number"));
+    return;
+  }
+  out = v->get<double>();
+}
+
+void FieldReader::Bool(const char* key, bool& out) {
+  const JSON* v = Find(key);
+  if (!v) return;
+  if (!v->is_boolean()) {
+    Set(TypeError(*v, key, "bool"));
+    return;
+  }
+  out = v->get<bool>();
+}
+
+void FieldReader::Time(const char* key, accountutil::Time& out) {
+  const JSON* v = Find(key);
+  if (!v) return;
+  if (!v->is_string()) {
+    Set(TypeError(*v, key, "time"));
+    return;
+  }
+  const std::string& text = v->get_ref<const std::string&>();
+  if (text.empty()) {
+    out = Time::Zero();
+    return;
+  }
+  Result<accountutil::Time> t = ParseRFC3339(text);
+  if (Set(t.ok() ? Error() : t.error())) out = *t;
+}
+
+void FieldReader::StringList(const char* key, std::vector<std::string>& out) {
+  if (const JSON* v = Find(key)) Set(DecodeList(*v, out));
+}
+
+void FieldReader::OptionalStringList(const char* key,
+                                     std::optional<std::vector<std::string>>& out) {
+  const JSON* v = Find(key);
+  if (!v) return;
+  std::vector<std::string> list;
+  if (Set(DecodeList(*v, list))) out = std::move(list);
+}
+
+void FieldReader::Raw(const char* key, JSON& out) {
+  if (const JSON* v = Find(key)) out = *v;
+}
+
+Error Decode(const JSON& j, std::string& out) {
+  if (j.is_null()) return Error();
+  if (!j.is_string()) return TypeError(j, "", "string");
+  out = j.get<std::string>();
+  return Error();
+}
+
+Error Decode(const JSON& j, int64_t& out) {
+  if (j.is_null()) return Error();
+  if (!j.is_number_integer()) return TypeError(j, "", "integer");
+  out = j.get<int64_t>();
+  return Error();
+}
+
+}  // namespace vyn::accountutil

@@ -1,0 +1,88 @@
+#include "accountlib/util/json_writer.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "accountlib/util/json_reader.h"
+#include "accountlib/util/time.h"
+#include "accountlib/util/url.h"
+
+namespace vyn::accountutil {
+namespace {
+
+TEST(QuoteJSON, EscapesLikeTheServerExpects) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"plain", "\"plain\""},
+      {"<&>", "\"\\u003c\\u0026\\u003e\""},
+      {"tab\there", "\"tab\\there\""},
+      {std::string("nul\0x", 5), "\"nul\\u0000x\""},
+      {"\x01\x1f", "\"\\u0001\\u001f\""},
+      {"bad \xff byte", "\"bad \\ufffd byte\""},
+      {"\xe2\x80\xa9", "\"\\u2029\""},
+      {"caf\xc3\xa9", "\"caf\xc3\xa9\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(QuoteJSON(c.in), c.out) << c.in;
+}
+
+TEST(JSONNumber, ShortestForm) {
+  EXPECT_EQ(JSONNumber(0), "0");
+  EXPECT_EQ(JSONNumber(52.5), "52.5");
+  EXPECT_EQ(JSONNumber(4.123456789), "4.123456789");
+  EXPECT_EQ(JSONNumber(1e21), "1e+21");
+  EXPECT_EQ(JSONNumber(1e-7), "1e-7");
+  EXPECT_EQ(JSONNumber(100000), "100000");
+}
+
+TEST(JSONWriter, NestedOrderedOutput) {
+  JSONWriter w;
+  w.BeginObject();
+  w.Key("z");
+  w.StringList(std::nullopt);
+  w.Key("a");
+  w.StringList(std::vector<std::string>{});
+  w.Key("v");
+  w.Value(nlohmann::json::parse(R"({"b":[1,2.5,true],"a":null})"));
+  w.EndObject();
+  EXPECT_EQ(w.Finish(), "{\"z\":null,\"a\":[],\"v\":{\"a\":null,\"b\":[1,2.5,true]}}\n");
+}
+
+TEST(ParseJSON, FirstValueAndErrors) {
+  EXPECT_EQ(*ParseJSON(" {\"a\":1} trailing"), nlohmann::json::parse("{\"a\":1}"));
+  EXPECT_EQ(ParseJSON("").error(), errors::EndOfStream());
+  EXPECT_EQ(ParseJSON("{\"a\":").error().Text(), "unexpected EOF");
+  EXPECT_FALSE(ParseJSON("nope").ok());
+}
+
+TEST(Time, FormatsAndParsesRFC3339) {
+  const Time t = *ParseRFC3339("2017-05-11T10:32:12.520+02:00");
+  EXPECT_EQ(FormatRFC3339Nano(t, 0), "2017-05-11T08:32:12.52Z");
+  EXPECT_EQ(FormatRFC3339Nano(t, 3600), "2017-05-11T09:32:12.52+01:00");
+  EXPECT_EQ(FormatRFC3339Nano(Time::Zero(), 0), "0001-01-01T00:00:00Z");
+  EXPECT_TRUE(ParseRFC3339("0001-01-01T00:00:00Z")->IsZero());
+  EXPECT_EQ(*ParseRFC3339("1970-01-01T00:00:01.000000001Z"), Time::FromUnix(1, 1));
+  for (const char* bad : {"2017-05-11 10:32:12Z", "2017-05-11T10:32:12", "2017-02-30T00:00:00Z",
+                          "2017-05-11T10:32:12.Z", "x"}) {
+    EXPECT_FALSE(ParseRFC3339(bad).ok()) << bad;
+  }
+  EXPECT_EQ(Time::FromUnix(10, 500000000).Add(std::chrono::milliseconds(-600)),
+            Time::FromUnix(9, 900000000));
+}
+
+TEST(URL, EscapesPathSegmentsAndComparesOrigins) {
+  EXPECT_EQ(EscapePathSegment("a/b c"), "a%2Fb%20c");
+  EXPECT_EQ(EscapePathSegment(".."), "%2E%2E");
+  EXPECT_EQ(EscapePathSegment("v1.2-x_y~"), "v1.2-x_y~");
+  EXPECT_EQ(EscapePathSegment(""), "");
+  EXPECT_EQ(QueryEscape("a b&c"), "a+b%26c");
+  EXPECT_TRUE(SameOrigin("https://a.net/x", "https://A.net:443/y"));
+  EXPECT_FALSE(SameOrigin("https://a.net/x", "http://a.net/x"));
+  EXPECT_FALSE(SameOrigin("http://a.net:80/x", "http://a.net:81/x"));
+  EXPECT_FALSE(SameOrigin("https://a.net/x", "https://a.net.evil/x"));
+  EXPECT_EQ(*ResolveReference("http://h:1/a/b?q", "/c"), "http://h:1/c");
+  EXPECT_EQ(*ResolveReference("http://h:1/a/b", "https://o/x"), "https://o/x");
+}
+
+}  // namespace
+}  // namespace vyn::accountutil

@@ -1,0 +1,91 @@
+// Points in time for the account client: token expiries, the expiry of
+// scoped-token entries, and the clock that decides whether they have passed.
+//
+// `Time` is a Unix time in seconds plus nanoseconds. Unlike a nanosecond
+// `std::chrono` time point it also holds the zero time (January 1 of year 1,
+// UTC) that stored tokens use for "no expiry", and any year up to 9999.
+//
+// The clock is process-wide and replaceable so that tests can put the
+// current time exactly on an expiry boundary instead of sleeping:
+//
+//   auto clock = std::make_shared<accountutil::FakeClock>(t);
+//   accountutil::SetClock(clock);    // every Now() returns t
+//   clock->Advance(std::chrono::seconds(11));
+#pragma once
+
+#include <chrono>
+#include <compare>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "utils/errors/result.h"
+
+namespace vyn::accountutil {
+
+struct Time {
+  // Seconds since 1970-01-01T00:00:00Z and the nanoseconds within that second
+  // (0 to 999999999).
+  int64_t unix_seconds = kZeroUnixSeconds;
+  int32_t nanos = 0;
+
+  // Unix seconds of 0001-01-01T00:00:00Z, the zero time.
+  static constexpr int64_t kZeroUnixSeconds = -62135596800;
+
+  static Time Zero() { return Time{}; }
+  static Time FromUnix(int64_t seconds, int32_t nanos = 0);
+  static Time FromTimePoint(std::chrono::system_clock::time_point point);
+
+  bool IsZero() const { return unix_seconds == kZeroUnixSeconds && nanos == 0; }
+  // This time moved by `d` (which may be negative).
+  Time Add(std::chrono::nanoseconds d) const;
+
+  friend auto operator<=>(const Time&, const Time&) = default;
+  friend bool operator==(const Time&, const Time&) = default;
+};
+
+// RFC 3339 text with up to nine fraction digits (trailing zeros dropped, no
+// fraction when it is zero) and the given zone offset in seconds east of UTC,
+// written as "Z" for offset 0: "2026-12-21T21:30:00.5+01:00".
+std::string FormatRFC3339Nano(Time t, int offset_seconds);
+// The same in the zone of the local clock at that instant (the form stored
+// files use).
+std::string FormatRFC3339NanoLocal(Time t);
+// The local clock's offset east of UTC at instant `t`, in seconds.
+int LocalOffsetSeconds(Time t);
+
+// Parses RFC 3339 text: date, "T" (or "t"), time with an optional fraction of
+// up to nine digits, and a required zone ("Z" or "+hh:mm"/"-hh:mm"). Fails with
+// "parsing time \"<text>\": not RFC 3339" for anything else.
+Result<Time> ParseRFC3339(std::string_view text);
+
+// --- Clock -----------------------------------------------------------------
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual Time Now() const = 0;
+};
+
+// A clock that tests move by hand. Safe to read from several threads.
+class FakeClock : public Clock {
+ public:
+  explicit FakeClock(Time start) : now_(start) {}
+  Time Now() const override;
+  void Set(Time t);
+  void Advance(std::chrono::nanoseconds d);
+
+ private:
+  mutable std::mutex mu_;
+  Time now_;
+};
+
+// The current time from the process-wide clock (the system clock unless a
+// test installed another).
+Time Now();
+// Installs `clock` as the process-wide clock; null restores the system clock.
+void SetClock(std::shared_ptr<Clock> clock);
+
+}  // namespace vyn::accountutil
