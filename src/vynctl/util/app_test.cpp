@@ -1,0 +1,136 @@
+#include "vynctl/util/app.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "vynctl/util/settings.h"
+
+namespace vyn::util {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Records fatal lines instead of ending the process.
+class RecordingLogger : public log::Interface {
+ public:
+  void Debug(std::string_view) override {}
+  void Error(std::string_view) override {}
+  void Info(std::string_view) override {}
+  void Warn(std::string_view) override {}
+  void Fatal(std::string_view m) override { fatal += std::string(m) + error_field; }
+  log::Logger WithError(const errors::Error& err) const override {
+    auto l = std::make_shared<RecordingLogger>(*this);
+    l->parent = parent ? parent : const_cast<RecordingLogger*>(this);
+    l->error_field = " error=" + err.Text();
+    return l;
+  }
+  log::Logger WithField(std::string, format::Arg) const override { return WithError({}); }
+  log::Logger WithFields(log::Fields) const override { return WithError({}); }
+  ~RecordingLogger() override {
+    if (parent) parent->fatal += fatal;
+  }
+  std::string fatal;
+  std::string error_field;
+  RecordingLogger* parent = nullptr;
+};
+
+class AppFileTest : public ::testing::Test {
+ protected:
+  AppFileTest() : dir_(fs::path(::testing::TempDir()) / ("app_" + std::to_string(::getpid()))) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    Global().Set("data", Value::Text(dir_.string()));
+    Global().Set("app-id", Value::Text(""));
+    Global().Set("app-eui", Value::Text(""));
+  }
+  ~AppFileTest() override { fs::remove_all(dir_); }
+  void Write(const std::string& content) { std::ofstream(dir_ / "app") << content; }
+  std::string Read() {
+    std::ifstream in(dir_ / "app");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  fs::path dir_;
+  RecordingLogger logger_;
+};
+
+TEST_F(AppFileTest, SetAppWritesSortedKeysAndKeepsOthers) {
+  Write("zeta: keep me\nid: old\n");
+  SetApp(logger_, "test", *types::ParseAppEUI("70B3D57EF0000024"));
+  EXPECT_EQ(logger_.fatal, "");
+  EXPECT_EQ(Read(), "eui: 70B3D57EF0000024\nid: test\nzeta: keep me\n");
+  struct stat st;
+  ASSERT_EQ(::stat((dir_ / "app").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644);
+  EXPECT_EQ(GetAppID(logger_), "test");
+  EXPECT_EQ(GetAppEUI(logger_).String(), "70B3D57EF0000024");
+}
+
+TEST_F(AppFileTest, TextThatLooksLikeANumberStaysText) {
+  SetApp(logger_, "123", types::AppEUI());
+  EXPECT_EQ(Read(), "eui: \"\"\nid: \"123\"\n");
+  EXPECT_EQ(GetAppID(logger_), "123");
+  EXPECT_EQ(logger_.fatal, "");
+  // The all-zero EUI is stored empty, which then reads as missing.
+  GetAppEUI(logger_);
+  EXPECT_EQ(logger_.fatal,
+            "Missing AppEUI. You should select an application to use with \"vynctl applications select\"");
+}
+
+TEST_F(AppFileTest, SettingsWinOverTheFile) {
+  Write("id: from-file\neui: 70B3D57EF0000024\n");
+  Global().Set("app-id", Value::Text("from-setting"));
+  Global().Set("app-eui", Value::Text("0102030405060708"));
+  EXPECT_EQ(GetAppID(logger_), "from-setting");
+  EXPECT_EQ(GetAppEUI(logger_).String(), "0102030405060708");
+}
+
+TEST_F(AppFileTest, FatalLines) {
+  struct Case {
+    const char* file;  // nullptr: no file
+    bool eui;
+    std::string want;
+  };
+  const std::string missing_id =
+      "Missing Application ID. You should select an application to use with \"vynctl applications select\"";
+  const std::vector<Case> cases = {
+      {nullptr, false, "Invalid appID in config file."},
+      {"id: 12\n", false, "Invalid appID in config file."},
+      {"id: [a]\n", false, "Invalid appID in config file."},
+      {"not: [valid yaml\n", false, "Invalid appID in config file."},
+      {"id: \"\"\n", false, missing_id},
+      {"id: Bad_ID\n", false, "Application ID not valid: has wrong format. IDs can contain lowercase letters, numbers, dashes and underscores and should have a maximum length of 36"},
+      {nullptr, true, "Invalid AppEUI in config file"},
+      {"eui: true\n", true, "Invalid AppEUI in config file"},
+      {"eui: 01zz\n", true, "Invalid AppEUI error="},
+      {"eui: 0102\n", true, "Invalid AppEUI in config file"},  // an octal number to YAML
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.want);
+    fs::remove(dir_ / "app");
+    if (c.file) Write(c.file);
+    RecordingLogger logger;
+    if (c.eui) {
+      GetAppEUI(logger);
+    } else {
+      GetAppID(logger);
+    }
+    EXPECT_EQ(logger.fatal.substr(0, c.want.size()), c.want);
+  }
+}
+
+TEST_F(AppFileTest, SetAppFailsWithoutDataDirectory) {
+  Global().Set("data", Value::Text((dir_ / "missing").string()));
+  SetApp(logger_, "test", types::AppEUI());
+  EXPECT_EQ(logger_.fatal.rfind("Could not save app preference error=Could not write configuration file: ", 0), 0u)
+      << logger_.fatal;
+}
+
+}  // namespace
+}  // namespace vyn::util
