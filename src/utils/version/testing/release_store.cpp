@@ -61,7 +61,12 @@ ReleaseStore::ReleaseStore() {
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("could not bind the test server");
   thread_ = std::thread([this] { server_->listen_after_bind(); });
-  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Bounded, so that a server that cannot start fails the test instead of
+  // hanging it.
+  for (int k = 0; !server_->is_running(); ++k) {
+    if (k == 10000) throw std::runtime_error("the test server did not start");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 ReleaseStore::~ReleaseStore() {
