@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
+
 #include "api/pool/pool.h"
 #include "common/grpc/grpctest/server.h"
 #include "grpc/health/v1/health.grpc.pb.h"
@@ -15,14 +18,16 @@ using grpc::health::v1::HealthCheckResponse;
 // A health service whose answer each test sets.
 class FakeHealth final : public grpc::health::v1::Health::Service {
  public:
-  grpc::Status status = grpc::Status::OK;
-  HealthCheckResponse::ServingStatus serving = HealthCheckResponse::SERVING;
-  std::string asked = "<none>";
+  grpc::Status status = grpc::Status::OK;  // set before the server starts
+  std::atomic<int> serving{HealthCheckResponse::SERVING};
   grpc::Status Check(grpc::ServerContext*, const HealthCheckRequest* req, HealthCheckResponse* resp) override {
+    std::lock_guard lock(mu);
     asked = req->service();
-    resp->set_status(serving);
+    resp->set_status(static_cast<HealthCheckResponse::ServingStatus>(serving.load()));
     return status;
   }
+  std::mutex mu;
+  std::string asked = "<none>";
 };
 
 TEST(Health, ReportsWhetherTheServerServes) {
@@ -47,6 +52,7 @@ TEST(Health, ReportsWhetherTheServerServes) {
     ASSERT_TRUE(got.ok()) << got.error().Text();
     EXPECT_EQ(*got, c.want);
   }
+  std::lock_guard lock(service.mu);
   EXPECT_EQ(service.asked, "");  // the whole server
 }
 

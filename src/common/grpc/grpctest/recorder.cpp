@@ -1,5 +1,7 @@
 #include "common/grpc/grpctest/recorder.h"
 
+#include "common/grpc/grpctest/tsan_options.h"
+
 namespace vyn::grpctest {
 
 void Recorder::HandleLog(const log::Entry& entry) {
@@ -31,6 +33,7 @@ std::string Recorder::Field(const log::Entry& entry, const std::string& name) {
 }
 
 RecordingLogger NewRecordingLogger() {
+  LinkTSanOptions();
   auto recorder = std::make_shared<Recorder>();
   return {recorder, log::Wrap(recorder, log::Level::Debug)};
 }

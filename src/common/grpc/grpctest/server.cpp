@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/grpc/grpctest/tsan_options.h"
+
 namespace vyn::grpctest {
 namespace {
 
@@ -68,6 +70,7 @@ grpc::Status TesterService::Bidi(grpc::ServerContext* ctx, grpc::ServerReaderWri
 }
 
 TestServer::TestServer(std::vector<grpc::Service*> services, const KeyPair* tls) {
+  LinkTSanOptions();
   grpc::ServerBuilder builder;
   std::shared_ptr<grpc::ServerCredentials> creds = grpc::InsecureServerCredentials();
   if (tls) {

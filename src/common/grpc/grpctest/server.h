@@ -67,4 +67,22 @@ class TestServer {
   int port_ = 0;
 };
 
+// A test server started on first use: a test scripts the service first, so
+// that the server's threads, made afterwards, see the script (the runtime's
+// own synchronisation is invisible to ThreadSanitizer).
+class LazyServer {
+ public:
+  explicit LazyServer(grpc::Service* service) : service_(service) {}
+  TestServer* operator->() {
+    if (!server_) server_ = std::make_unique<TestServer>(std::vector<grpc::Service*>{service_});
+    return server_.get();
+  }
+  // Stops and forgets the server.
+  void Reset() { server_.reset(); }
+
+ private:
+  grpc::Service* service_;
+  std::unique_ptr<TestServer> server_;
+};
+
 }  // namespace vyn::grpctest

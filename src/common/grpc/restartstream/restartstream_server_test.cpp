@@ -36,7 +36,7 @@ class ServerRestartTest : public ::testing::Test {
   void TearDown() override { log::Set(nullptr); }
 
   std::shared_ptr<rpc::Conn> Connect(Settings settings = Fast()) {
-    auto conn = rpc::Dial(Background(), server_.Address(),
+    auto conn = rpc::Dial(Background(), server_->Address(),
                           {rpc::WithInsecure(),
                            rpc::WithChainStreamInterceptor({Interceptor(settings), rpclog::StreamClientInterceptor()})});
     EXPECT_TRUE(conn.ok());
@@ -49,8 +49,9 @@ class ServerRestartTest : public ::testing::Test {
   }
 
   grpctest::RecordingLogger rec_ = grpctest::NewRecordingLogger();
+
   grpctest::TesterService service_;
-  grpctest::TestServer server_{{&service_}};
+  grpctest::LazyServer server_{&service_};
 };
 
 TEST_F(ServerRestartTest, BrokenServerStreamResumesWithTheSameRequest) {
@@ -74,6 +75,7 @@ TEST_F(ServerRestartTest, BrokenServerStreamResumesWithTheSameRequest) {
   while (!(err = stream.Recv(&got))) texts.push_back(got.text());
   EXPECT_EQ(err, errors::EndOfStream());
   EXPECT_EQ(texts, (std::vector<std::string>{"1.0", "1.1", "2.0", "2.1"}));
+  std::lock_guard lock(mu);
   EXPECT_EQ(requests, (std::vector<std::string>{"subscribe", "subscribe"}));
   // Every attempt passes the logging interceptor inside the restarting one.
   EXPECT_EQ(rec_.recorder->WithMessage("rpc-client: stream starting").size(), 2u);

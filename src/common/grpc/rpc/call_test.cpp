@@ -58,7 +58,7 @@ std::shared_ptr<Conn> MustDial(const std::string& target, std::vector<DialOption
 class CallTest : public ::testing::Test {
  protected:
   grpctest::TesterService service_;
-  std::unique_ptr<grpctest::TestServer> server_ = std::make_unique<grpctest::TestServer>(std::vector<grpc::Service*>{&service_});
+  grpctest::LazyServer server_{&service_};
 };
 
 TEST_F(CallTest, ProtocGeneratedMessagesRoundTrip) {
@@ -153,7 +153,7 @@ TEST_F(CallTest, CancelAndDeadlineEndABlockedCall) {
 
 TEST_F(CallTest, UnreachableServerFailsWithUnavailable) {
   std::string address = server_->Address();
-  server_.reset();
+  server_.Reset();
   auto conn = MustDial(address);
   Echo req, resp;
   EXPECT_EQ(CodeOf(Invoke(*conn, Background(), kUnary, req, &resp)), kUnavailable);

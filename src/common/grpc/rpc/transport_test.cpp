@@ -24,12 +24,12 @@ Echo Text(const std::string& t, int fail_code = 0) {
 class StreamTest : public ::testing::Test {
  protected:
   std::shared_ptr<Conn> Connect() {
-    Result<std::shared_ptr<Conn>> conn = Dial(Background(), server_.Address(), {WithInsecure()});
+    Result<std::shared_ptr<Conn>> conn = Dial(Background(), server_->Address(), {WithInsecure()});
     EXPECT_TRUE(conn.ok());
     return *conn;
   }
   grpctest::TesterService service_;
-  grpctest::TestServer server_{{&service_}};
+  grpctest::LazyServer server_{&service_};
 };
 
 TEST_F(StreamTest, ServerStreamEndsWithEndOfStreamThenStaysEnded) {
@@ -146,7 +146,7 @@ TEST_F(StreamTest, StreamContextCarriesThePeer) {
   ASSERT_TRUE(stream->Recv(&got).ok());
   auto peer = stream->Context().GetPeer();
   ASSERT_TRUE(peer);
-  EXPECT_EQ(peer->address, server_.Address());
+  EXPECT_EQ(peer->address, server_->Address());
   EXPECT_EQ(peer->auth_type, "");
 }
 
