@@ -1,0 +1,265 @@
+#include "accountlib/oauth/oauth.h"
+
+#include <openssl/evp.h>
+
+#include <regex>
+
+#include "accountlib/auth/auth.h"
+#include "accountlib/util/client.h"
+#include "accountlib/util/curl_transport.h"
+#include "accountlib/util/engine.h"
+#include "accountlib/util/json_reader.h"
+#include "accountlib/util/round_tripper.h"
+#include "accountlib/util/url.h"
+#include "common/format/format.h"
+
+namespace vyn::oauth {
+namespace {
+
+using Form = std::vector<std::pair<std::string, std::string>>;
+
+std::string EncodeForm(const Form& form) {
+  std::string out;
+  for (const auto& [key, value] : form) {
+    if (!out.empty()) out += '&';
+    out += accountutil::QueryEscape(key) + "=" + accountutil::QueryEscape(value);
+  }
+  return out;
+}
+
+std::string Base64(const std::string& in) {
+  std::string out(4 * ((in.size() + 2) / 3) + 1, '\0');
+  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                reinterpret_cast<const unsigned char*>(in.data()),
+                                static_cast<int>(in.size()));
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+// Form-encoded answers ("a=b&c=d"), which some servers give instead of JSON.
+Form ParseForm(const std::string& body) {
+  Form form;
+  size_t pos = 0;
+  while (pos < body.size()) {
+    size_t end = body.find('&', pos);
+    if (end == std::string::npos) end = body.size();
+    const std::string pair = body.substr(pos, end - pos);
+    const size_t eq = pair.find('=');
+    auto unescape = [](const std::string& s) {
+      std::string out;
+      for (size_t i = 0; i < s.size(); i++) {
+        if (s[i] == '+') {
+          out += ' ';
+        } else if (s[i] == '%' && i + 2 < s.size()) {
+          out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+          i += 2;
+        } else {
+          out += s[i];
+        }
+      }
+      return out;
+    };
+    form.emplace_back(unescape(pair.substr(0, eq)), eq == std::string::npos ? "" : unescape(pair.substr(eq + 1)));
+    pos = end + 1;
+  }
+  return form;
+}
+
+// Reads the token of a successful answer.
+Result<Token> ParseTokenAnswer(const accountutil::Response& response) {
+  Token token;
+  int64_t expires_in = 0;
+  const std::string type = response.headers.Get("Content-Type");
+  if (type.rfind("application/x-www-form-urlencoded", 0) == 0 || type.rfind("text/plain", 0) == 0) {
+    for (const auto& [key, value] : ParseForm(response.body)) {
+      if (key == "access_token") token.AccessToken = value;
+      if (key == "token_type") token.TokenType = value;
+      if (key == "refresh_token") token.RefreshToken = value;
+      if (key == "expires_in") expires_in = std::atoll(value.c_str());
+    }
+  } else {
+    Result<accountutil::JSON> j = accountutil::ParseJSON(response.body);
+    if (!j.ok()) return errors::New("oauth2: cannot parse json: " + j.error().Text());
+    accountutil::FieldReader r(*j);
+    r.String("access_token", token.AccessToken);
+    r.String("token_type", token.TokenType);
+    r.String("refresh_token", token.RefreshToken);
+    auto it = j->is_object() ? j->find("expires_in") : j->end();
+    if (j->is_object() && it != j->end()) {
+      if (it->is_number_integer()) expires_in = it->get<int64_t>();
+      if (it->is_string()) expires_in = std::atoll(it->get<std::string>().c_str());
+    }
+    if (r.error()) return errors::New("oauth2: cannot parse json: " + r.error().Text());
+  }
+  if (token.AccessToken.empty()) return errors::New("oauth2: server response missing access_token");
+  if (expires_in != 0) token.Expiry = accountutil::Now().Add(std::chrono::seconds(expires_in));
+  return token;
+}
+
+class RefreshingSource : public TokenSource {
+ public:
+  RefreshingSource(const Config* config, oauth::Token token)
+      : config_(*config), token_(std::move(token)) {}
+
+  Result<oauth::Token> Token() override {
+    if (token_.Valid()) return token_;
+    if (token_.RefreshToken.empty()) {
+      return errors::New("oauth2: token expired and refresh token is not set");
+    }
+    Result<oauth::Token> fresh = config_.RequestToken(
+        config_.Server() + "/users/token",
+        {{"grant_type", "refresh_token"}, {"refresh_token", token_.RefreshToken}});
+    if (!fresh.ok()) return fresh.error();
+    if (fresh->RefreshToken.empty()) fresh->RefreshToken = token_.RefreshToken;
+    token_ = *fresh;
+    return token_;
+  }
+
+ private:
+  Config config_;
+  oauth::Token token_;
+};
+
+}  // namespace
+
+errors::Error ConvertError(const errors::Error& err) {
+  if (!err) return err;
+  static const std::regex code_re(R"(oauth2: cannot fetch token: (\d+))");
+  static const std::regex resp_re(R"(Response: (\{.*\}))");
+  const std::string text = err.Text();
+  std::smatch code_match, resp_match;
+  if (!std::regex_search(text, code_match, code_re)) return err;
+  int64_t code;
+  try {
+    code = std::stoll(code_match[1].str());
+  } catch (const std::exception&) {
+    return err;
+  }
+  if (!std::regex_search(text, resp_match, resp_re)) return err;
+  Result<accountutil::JSON> j = accountutil::ParseJSON(resp_match[1].str());
+  if (!j.ok() || !j->is_object()) return err;
+  std::string description;
+  accountutil::FieldReader r(*j);
+  r.String("error_description", description);
+  if (r.error()) return err;
+  if (description.empty()) {
+    auto e = j->find("error");
+    if (e != j->end() && e->is_string()) description = e->get<std::string>();
+  }
+  if (description.empty()) description = text;
+  auto converted = std::make_shared<Error>();
+  converted->Code = code;
+  converted->Description = description;
+  return errors::Error(converted);
+}
+
+Config::Config(std::string server, std::shared_ptr<Client> client, std::shared_ptr<cache::Cache> cache)
+    : server_(std::move(server)),
+      client_(client ? std::move(client) : std::make_shared<Client>()),
+      cache_(cache ? std::move(cache) : cache::EmptyCache()) {}
+
+Config OAuth(std::string server, std::shared_ptr<Client> client) {
+  return Config(std::move(server), std::move(client), cache::EmptyCache());
+}
+
+Config& Config::WithTransport(std::shared_ptr<accountutil::Transport> transport) {
+  transport_ = std::move(transport);
+  return *this;
+}
+
+std::string Config::AuthCodeURL(const std::string& state, const Form& options) const {
+  Form query = {{"client_id", client_->ID}, {"response_type", "code"}};
+  if (!client_->RedirectURL.empty()) query.emplace_back("redirect_uri", client_->RedirectURL);
+  if (!state.empty()) query.emplace_back("state", state);
+  for (const auto& option : options) query.push_back(option);
+  std::stable_sort(query.begin(), query.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  return server_ + "/users/authorize?" + EncodeForm(query);
+}
+
+Result<Token> Config::RequestToken(const std::string& url, Form form) const {
+  accountutil::Request request;
+  request.method = "POST";
+  request.url = url;
+  if (Result<accountutil::Origin> o = accountutil::ParseOrigin(url); !o.ok()) return o.error();
+  request.headers.Set("Content-Type", "application/x-www-form-urlencoded");
+  request.headers.Set("Authorization",
+                      "Basic " + Base64(accountutil::QueryEscape(client_->ID) + ":" +
+                                        accountutil::QueryEscape(client_->Secret)));
+  request.body = EncodeForm(form);
+  auto transport = std::make_shared<accountutil::RoundTripper>(
+      log::Get(), transport_ ? transport_ : accountutil::DefaultTransport(), client_->ExtraHeaders);
+  Result<accountutil::Response> response = accountutil::Client(transport).Do(std::move(request));
+  if (!response.ok()) return errors::New("oauth2: cannot fetch token: " + response.error().Text());
+  if (response->status_code < 200 || response->status_code > 299) {
+    return errors::New(format::Sprintf("oauth2: cannot fetch token: %s\nResponse: %s",
+                                       response->status, response->body));
+  }
+  return ParseTokenAnswer(*response);
+}
+
+Result<Token> Config::Exchange(const std::string& code) const {
+  Form form = {{"grant_type", "authorization_code"}, {"code", code}};
+  if (!client_->RedirectURL.empty()) form.emplace_back("redirect_uri", client_->RedirectURL);
+  Result<Token> token = RequestToken(server_ + "/users/token", std::move(form));
+  if (!token.ok()) return ConvertError(token.error());
+  return token;
+}
+
+Result<Token> Config::PasswordCredentialsToken(const std::string& username,
+                                               const std::string& password) const {
+  Result<Token> token = RequestToken(
+      server_ + "/users/token",
+      {{"grant_type", "password"}, {"username", username}, {"password", password}});
+  if (!token.ok()) return ConvertError(token.error());
+  return token;
+}
+
+std::shared_ptr<TokenSource> Config::TokenSource(const Token& token) const {
+  return std::make_shared<RefreshingSource>(this, token);
+}
+
+Result<Token> Config::ExchangeAppKeyForToken(const std::string& app_id,
+                                             const std::string& access_key) const {
+  const std::string key = app_id + ":" + access_key;
+  Result<std::optional<std::string>> cached = cache_->Get(key);
+  if (!cached.ok()) return cached.error();
+  if (cached->has_value()) {
+    Result<Token> token = DecodeToken(**cached);
+    if (!token.ok()) return token.error();
+    if (token->Expiry > accountutil::Now()) return token;
+  }
+  Result<Token> token = RequestToken(
+      server_ + "/api/v2/applications/token",
+      {{"grant_type", "password"}, {"username", app_id}, {"password", access_key}});
+  if (!token.ok()) return ConvertError(token.error());
+  cache_->Set(key, EncodeToken(*token)).Ignore();
+  return token;
+}
+
+Result<Token> Config::ExchangeGatewayKeyForToken(const std::string& gateway_id,
+                                                 const std::string& key) const {
+  auth::StrategyPtr strategy = auth::AccessKey(key);
+  accountutil::Call call;
+  call.logger = log::Get();
+  call.server = server_;
+  call.strategy = strategy.get();
+  call.method = "GET";
+  call.uri = "/api/v2/gateways/" + accountutil::EscapePathSegment(gateway_id) + "/token";
+  call.headers = client_->ExtraHeaders;
+  call.transport = transport_;
+  Result<std::string> body = accountutil::PerformRequestBody(call);
+  if (!body.ok()) return body.error();
+  Result<accountutil::JSON> j = accountutil::ParseJSON(*body);
+  if (!j.ok()) return j.error();
+  Token token;
+  uint64_t expires_in = 0;
+  accountutil::FieldReader r(*j);
+  r.String("access_token", token.AccessToken);
+  r.Uint("expires_in", expires_in);
+  if (r.error()) return r.error();
+  token.Expiry = accountutil::Now().Add(std::chrono::seconds(static_cast<int64_t>(expires_in)));
+  return token;
+}
+
+}  // namespace vyn::oauth
