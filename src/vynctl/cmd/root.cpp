@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "api/dial.h"
+#include "common/grpc/grpclog/grpclog.h"
 #include "common/handlers/cli/handler.h"
 #include "vynctl/cmd/context.h"
 #include "vynctl/util/paths.h"
@@ -105,6 +107,10 @@ void RootPreRun(Invocation& c) {
   ctx = log::Wrap(handler, debug ? log::Level::Debug : log::Level::Info);
   if (debug) util::PrintConfig(*ctx, true);
   log::Set(ctx);
+  // Neither step starts the gRPC runtime: the logger is only registered, and
+  // the fall-back is read when a command dials.
+  grpclog::SetLogger(grpclog::Wrap(ctx));
+  if (util::GetBool("allow-insecure")) api::AllowInsecureFallback = true;
 }
 
 }  // namespace vyn::cmd
