@@ -30,7 +30,7 @@ bool ValueEqual(const FieldInfo& f, const void* a, const void* b) {
     case Kind::kString: return *static_cast<const std::string*>(a) == *static_cast<const std::string*>(b);
     case Kind::kBytes: return VectorEqual<uint8_t>(a, b);
     case Kind::kMessage:
-      return MessageEqual(f.message(), *static_cast<const Message*>(a), *static_cast<const Message*>(b));
+      return MessageEqual(f.Nested(), *static_cast<const Message*>(a), *static_cast<const Message*>(b));
     case Kind::kCustom: return f.custom->equal(a, b);
     default: return false;
   }
@@ -143,7 +143,7 @@ void ResetField(const FieldInfo& f, void* p) {
     case Kind::kBool: *static_cast<bool*>(p) = false; break;
     case Kind::kString: static_cast<std::string*>(p)->clear(); break;
     case Kind::kBytes: static_cast<std::vector<uint8_t>*>(p)->clear(); break;
-    case Kind::kMessage: ResetMessage(f.message(), *static_cast<Message*>(p)); break;
+    case Kind::kMessage: ResetMessage(f.Nested(), *static_cast<Message*>(p)); break;
     case Kind::kCustom: f.custom->reset(p); break;
     default: break;
   }

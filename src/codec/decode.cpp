@@ -146,7 +146,7 @@ errors::Error DecodeDelimited(const FieldInfo& f, void* p, Bytes value, const Sc
   if (f.label == Label::kMember) {
     if (f.kind == Kind::kMessage) {
       // Decoded alone; replaces the member only when it decodes.
-      const MessageType& t = f.message();
+      const MessageType& t = f.Nested();
       std::unique_ptr<Message> fresh = t.make();
       if (errors::Error err = DecodeMessage(t, *fresh, value, depth + 1)) return err;
       static_cast<OwnedBase*>(f.emplace(p))->Adopt(std::move(fresh));
@@ -166,10 +166,10 @@ errors::Error DecodeDelimited(const FieldInfo& f, void* p, Bytes value, const Sc
       return {};
     case Kind::kMessage: {
       Message* target = nullptr;
-      if (f.label == Label::kOptional) target = static_cast<OwnedBase*>(p)->Ensure(f.message());
+      if (f.label == Label::kOptional) target = static_cast<OwnedBase*>(p)->Ensure(f.Nested());
       else if (f.label == Label::kRepeated) target = static_cast<Message*>(f.list->append(p));
       else target = static_cast<Message*>(p);
-      return DecodeMessage(f.message(), *target, value, depth + 1);
+      return DecodeMessage(f.Nested(), *target, value, depth + 1);
     }
     case Kind::kCustom: {
       void* target = p;

@@ -2,6 +2,7 @@
 // number, each written only when the rules say so: scalars when not zero,
 // nullable records and custom values when set, non-nullable ones always,
 // numbers of a list packed into one record, oneof members when set.
+#include <bit>
 #include <cstring>
 #include <map>
 
@@ -82,7 +83,7 @@ size_t ValueSize(const FieldInfo& f, const void* p) {
     case Kind::kBytes: return LengthDelimited(static_cast<const std::vector<uint8_t>*>(p)->size());
     case Kind::kMessage: {
       const Message& m = *static_cast<const Message*>(p);
-      return LengthDelimited(MessageSize(f.message(), m));
+      return LengthDelimited(MessageSize(f.Nested(), m));
     }
     case Kind::kCustom: return LengthDelimited(f.custom->size(p));
     default: return VarintSize(VarintOf(f.kind, p));
@@ -142,16 +143,55 @@ size_t FieldSize(const FieldInfo& f, const void* p) {
 
 size_t MessageSize(const MessageType& t, const Message& m) {
   size_t n = 0;
+  const char* base = reinterpret_cast<const char*>(&m);
   for (const FieldInfo& f : t.fields) {
-    const void* p = f.Get(m);
-    if (f.kind == Kind::kOneof) {
-      int which = f.oneof->which(p);
-      if (which > 0) {
-        const FieldInfo& member = f.members[which - 1];
-        n += FieldSize(member, member.access(const_cast<void*>(p)));
+    const void* p = base + f.offset;
+    switch (f.op) {
+      case Op::kFloat:
+        if (*static_cast<const float*>(p) != 0) n += f.key_size + 4u;
+        break;
+      case Op::kSigned32: {
+        int32_t v;
+        std::memcpy(&v, p, 4);
+        if (v != 0) n += f.key_size + VarintSize(static_cast<uint64_t>(static_cast<int64_t>(v)));
+        break;
       }
-    } else {
-      n += FieldSize(f, p);
+      case Op::kUnsigned32: {
+        uint32_t v = *static_cast<const uint32_t*>(p);
+        if (v != 0) n += f.key_size + VarintSize(v);
+        break;
+      }
+      case Op::kVarint64: {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        if (v != 0) n += f.key_size + VarintSize(v);
+        break;
+      }
+      case Op::kBool:
+        if (*static_cast<const bool*>(p)) n += f.key_size + 1u;
+        break;
+      case Op::kString: {
+        size_t len = static_cast<const std::string*>(p)->size();
+        if (len) n += f.key_size + LengthDelimited(len);
+        break;
+      }
+      case Op::kMessage:
+        n += f.key_size + LengthDelimited(MessageSize(f.Nested(), *static_cast<const Message*>(p)));
+        break;
+      case Op::kOptionalMessage:
+        if (const Message* nested = static_cast<const OwnedBase*>(p)->base())
+          n += f.key_size + LengthDelimited(MessageSize(f.Nested(), *nested));
+        break;
+      default:
+        if (f.kind == Kind::kOneof) {
+          int which = f.oneof->which(p);
+          if (which > 0) {
+            const FieldInfo& member = f.members[which - 1];
+            n += FieldSize(member, member.access(const_cast<void*>(p)));
+          }
+        } else {
+          n += FieldSize(f, p);
+        }
     }
   }
   return n;
@@ -180,7 +220,7 @@ void WriteValue(Writer& w, const FieldInfo& f, const void* p) {
     case Kind::kBytes: WriteBytes(w, *static_cast<const std::vector<uint8_t>*>(p)); break;
     case Kind::kMessage: {
       const uint8_t* end = w.position();
-      WriteMessage(w, f.message(), *static_cast<const Message*>(p));
+      WriteMessage(w, f.Nested(), *static_cast<const Message*>(p));
       w.Varint(static_cast<size_t>(end - w.position()));
       break;
     }
@@ -262,19 +302,73 @@ void WriteField(Writer& w, const FieldInfo& f, const void* p) {
   }
 }
 
-void WriteMessage(Writer& w, const MessageType& t, const Message& m) {
+// The fast writer: the position stays in a register, and one room check per
+// field covers its key and value. Returns the new position, or null when the
+// buffer ran out.
+uint8_t* WriteFast(const MessageType& t, const Message& m, uint8_t* begin, uint8_t* pos) {
+  auto room = [&](size_t n) { return static_cast<size_t>(pos - begin) >= n; };
+  const char* base = reinterpret_cast<const char*>(&m);
   for (const FieldInfo* f : t.write_order) {
-    const void* p = f->Get(m);
-    if (f->kind == Kind::kOneof) {
-      int which = f->oneof->which(p);
-      if (which > 0) {
-        const FieldInfo& member = f->members[which - 1];
-        WriteField(w, member, member.access(const_cast<void*>(p)));
+    const void* p = base + f->offset;
+    uint64_t v = 0;
+    switch (f->op) {
+      case Op::kFloat:
+        if (*static_cast<const float*>(p) == 0) continue;
+        if (!room(4u + f->key_size)) return nullptr;
+        pos -= 4;
+        std::memcpy(pos, p, 4);  // little-endian hosts only: see the static_assert below
+        pos = PutVarint(pos, f->key);
+        continue;
+      case Op::kSigned32: {
+        int32_t x;
+        std::memcpy(&x, p, 4);
+        v = static_cast<uint64_t>(static_cast<int64_t>(x));
+        break;
       }
-    } else {
-      WriteField(w, *f, p);
+      case Op::kUnsigned32: v = *static_cast<const uint32_t*>(p); break;
+      case Op::kVarint64: std::memcpy(&v, p, 8); break;
+      case Op::kOptionalMessage:
+      case Op::kMessage: {
+        const Message* nested = f->op == Op::kMessage ? static_cast<const Message*>(p)
+                                                      : static_cast<const OwnedBase*>(p)->base();
+        if (!nested) continue;
+        uint8_t* end = pos;
+        pos = WriteFast(f->Nested(), *nested, begin, pos);
+        if (!pos) return nullptr;
+        uint64_t len = static_cast<uint64_t>(end - pos);
+        if (!room(VarintSize(len) + f->key_size)) return nullptr;
+        pos = PutVarint(pos, len);
+        pos = PutVarint(pos, f->key);
+        continue;
+      }
+      default: {
+        Writer w(std::span<uint8_t>(begin, static_cast<size_t>(pos - begin)));
+        if (f->kind == Kind::kOneof) {
+          int which = f->oneof->which(p);
+          if (which > 0) {
+            const FieldInfo& member = f->members[which - 1];
+            WriteField(w, member, member.access(const_cast<void*>(p)));
+          }
+        } else {
+          WriteField(w, *f, p);
+        }
+        if (w.overflowed()) return nullptr;
+        pos = w.mutable_position();
+        continue;
+      }
     }
+    if (v == 0) continue;
+    if (!room(VarintSize(v) + f->key_size)) return nullptr;
+    pos = PutVarint(pos, v);
+    pos = PutVarint(pos, f->key);
   }
+  return pos;
+}
+
+static_assert(std::endian::native == std::endian::little, "the float fast path copies host bytes");
+
+void WriteMessage(Writer& w, const MessageType& t, const Message& m) {
+  w.MoveTo(WriteFast(t, m, w.begin(), w.mutable_position()));
 }
 
 }  // namespace

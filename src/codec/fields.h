@@ -221,10 +221,7 @@ class Builder {
     FieldInfo f;
     internal::Describe<typename P::Field>(f);
     f.pointer_elements = flags.pointer_elements;
-    f.access = [](void* owner) -> void* {
-      auto* r = static_cast<R*>(static_cast<Message*>(owner));
-      return internal::Storage(&(r->*M));
-    };
+    f.offset = OffsetOf(internal::Storage(&(Probe().*M)));
     internal::Fill(f, number, std::move(name));
     type_.fields.push_back(std::move(f));
     return *this;
@@ -243,9 +240,7 @@ class Builder {
     f.kind = Kind::kOneof;
     f.wire = kLengthDelimited;
     f.oneof = &ops;
-    f.access = [](void* owner) -> void* {
-      return &(static_cast<R*>(static_cast<Message*>(owner))->*V);
-    };
+    f.offset = OffsetOf(&(Probe().*V));
     size_t i = 0;
     (AddMember<Variant, Members>(f, specs.at(i++)), ...);
     internal::Fill(f, specs.empty() ? 0 : specs.front().number, std::move(name));
@@ -259,6 +254,16 @@ class Builder {
   }
 
  private:
+  // A record to measure field positions on.
+  static R& Probe() {
+    static R probe;
+    return probe;
+  }
+  static size_t OffsetOf(const void* field) {
+    return static_cast<size_t>(static_cast<const char*>(field) -
+                               reinterpret_cast<const char*>(static_cast<const Message*>(&Probe())));
+  }
+
   template <class Variant, auto M>
   static void AddMember(FieldInfo& oneof, const MemberSpec& spec) {
     using P = internal::MemberPointer<decltype(M)>;

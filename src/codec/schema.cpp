@@ -130,7 +130,30 @@ int32_t Place(const FieldInfo& f, bool highest) {
 
 }  // namespace
 
+namespace {
+
+Op OpOf(const FieldInfo& f) {
+  if (f.label == Label::kOptional) return f.kind == Kind::kMessage ? Op::kOptionalMessage : Op::kGeneral;
+  if (f.label != Label::kSingle) return Op::kGeneral;
+  switch (f.kind) {
+    case Kind::kFloat: return Op::kFloat;
+    case Kind::kInt32:
+    case Kind::kEnum: return Op::kSigned32;
+    case Kind::kUint32: return Op::kUnsigned32;
+    case Kind::kInt64:
+    case Kind::kUint64: return Op::kVarint64;
+    case Kind::kBool: return Op::kBool;
+    case Kind::kString: return Op::kString;
+    case Kind::kBytes: return Op::kBytes;
+    case Kind::kMessage: return Op::kMessage;
+    default: return Op::kGeneral;
+  }
+}
+
+}  // namespace
+
 void MessageType::Finish() {
+  for (FieldInfo& f : fields) f.op = OpOf(f);
   std::string_view name = full_name;
   if (file && name.starts_with(file->package() + ".")) name.remove_prefix(file->package().size() + 1);
   class_name = std::string(name);

@@ -8,6 +8,7 @@
 // class's `Type()`; they are immutable afterwards and shared by all threads.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -127,6 +128,13 @@ struct ListOps {
   void (*clear)(void* list);
 };
 
+// The encoder's quick classification of a field, set by MessageType::Finish;
+// everything that is not a plain scalar, text or nested record takes the
+// general path.
+enum class Op : uint8_t {
+  kGeneral, kFloat, kSigned32, kUnsigned32, kVarint64, kBool, kString, kBytes, kMessage, kOptionalMessage,
+};
+
 struct FieldInfo;
 
 // The variant of a oneof, member i counted from 1 (0 = unset).
@@ -142,13 +150,17 @@ struct FieldInfo {
   WireType wire = kVarint;  // the wire type the field is written with
   bool packed = false;      // a repeated number: one packed record
   bool pointer_elements = false;  // text form of a nullable repeated message
+  Op op = Op::kGeneral;
   std::string name;               // the record field's name
   std::string member_class;       // oneof member class ("Message_MACPayload")
   uint64_t key = 0;
   uint8_t key_size = 0;
 
-  // The field's storage inside a record (or inside the oneof variant, for a
-  // member, where a null result means "another member is set").
+  // Where the field's storage lies inside a record, from the record's
+  // `Message` base (fields; oneof members use `access`).
+  size_t offset = 0;
+  // For a oneof member: the value's storage inside the variant, or null when
+  // another member is set.
   void* (*access)(void* owner) = nullptr;
   // For a member: sets the variant to this member holding a fresh value and
   // returns the value's storage.
@@ -162,8 +174,21 @@ struct FieldInfo {
   const OneofOps* oneof = nullptr;             // kOneof
   std::vector<FieldInfo> members;              // kOneof, schema order
 
-  const void* Get(const Message& m) const { return access(const_cast<Message*>(&m)); }
-  void* Get(Message& m) const { return access(&m); }
+  const void* Get(const Message& m) const { return reinterpret_cast<const char*>(&m) + offset; }
+  void* Get(Message& m) const { return reinterpret_cast<char*>(&m) + offset; }
+  // The nested record's table, looked up once: tables refer to each other
+  // (and to themselves) by function so that they can be built in any order.
+  const MessageType& Nested() const {
+    const MessageType* t = std::atomic_ref<const MessageType*>(nested_).load(std::memory_order_acquire);
+    if (!t) {
+      t = &message();
+      std::atomic_ref<const MessageType*>(nested_).store(t, std::memory_order_release);
+    }
+    return *t;
+  }
+
+ private:
+  mutable const MessageType* nested_ = nullptr;
 };
 
 struct MessageType {

@@ -51,7 +51,7 @@ void AppendValue(std::string& out, const FieldInfo& f, const void* p, bool by_va
     case Kind::kBytes:
       AppendList<uint8_t>(out, p, [&](uint8_t b) { out += std::to_string(b); });
       break;
-    case Kind::kMessage: AppendMessage(out, f.message(), *static_cast<const Message*>(p), !by_value, pkg); break;
+    case Kind::kMessage: AppendMessage(out, f.Nested(), *static_cast<const Message*>(p), !by_value, pkg); break;
     case Kind::kCustom: out += f.custom->text(p); break;
     default: AppendNumber(out, f.kind, p); break;
   }
@@ -71,7 +71,7 @@ void AppendRepeated(std::string& out, const FieldInfo& f, const void* p, const s
   }
   if (f.kind == Kind::kMessage) {
     out += f.pointer_elements ? "[]*" : "[]";
-    out += f.message().class_name;
+    out += f.Nested().class_name;
     out += '{';
     for (size_t i = 0, n = f.list->size(p); i < n; ++i) {
       AppendValue(out, f, f.list->at(p, i), !f.pointer_elements, pkg);

@@ -53,6 +53,7 @@ class Writer {
     *--pos_ = b;
   }
   void Varint(uint64_t v) {
+    if (v < 0x80) return Byte(static_cast<uint8_t>(v));
     size_t n = VarintSize(v);
     if (!Room(n)) return;
     pos_ -= n;
@@ -83,21 +84,52 @@ class Writer {
 
   // The address of the first byte written so far.
   const uint8_t* position() const { return pos_; }
+  // For a caller that writes in place between `begin()` and `position()`
+  // and then hands back its new position (null: it ran out of room).
+  uint8_t* begin() const { return begin_; }
+  uint8_t* mutable_position() const { return pos_; }
+  void MoveTo(uint8_t* pos) {
+    if (pos == nullptr) {
+      overflow_ = true;
+      begin_ = pos_;
+    } else {
+      pos_ = pos;
+    }
+  }
   bool overflowed() const { return overflow_; }
 
  private:
   bool Room(size_t n) {
-    if (overflow_ || static_cast<size_t>(pos_ - begin_) < n) {
-      overflow_ = true;
-      return false;
-    }
-    return true;
+    if (static_cast<size_t>(pos_ - begin_) >= n) [[likely]]
+      return true;
+    // No later write fits either: the writer stays where it stopped.
+    overflow_ = true;
+    begin_ = pos_;
+    return false;
   }
 
   uint8_t* begin_;
   uint8_t* pos_;
   bool overflow_ = false;
 };
+
+// Writes the varint of v so that it ends at `pos`; returns its first byte.
+// The caller has made sure that 10 bytes are free in front of `pos`.
+inline uint8_t* PutVarint(uint8_t* pos, uint64_t v) {
+  if (v < 0x80) {
+    *--pos = static_cast<uint8_t>(v);
+    return pos;
+  }
+  size_t n = VarintSize(v);
+  pos -= n;
+  uint8_t* p = pos;
+  while (v >= 0x80) {
+    *p++ = static_cast<uint8_t>(v) | 0x80;
+    v >>= 7;
+  }
+  *p = static_cast<uint8_t>(v);
+  return pos;
+}
 
 // Reads forward over a byte span. Each read fails with the end-of-input value
 // when the data ends inside it; varints longer than 10 bytes fail with the

@@ -1,0 +1,107 @@
+// Our table-driven codec against protoc's generated classes on the same
+// statistics records: encoding (size, one allocation, fill) and decoding
+// (into a reused record), in one run.
+#include <benchmark/benchmark.h>
+
+#include "api.pb.h"
+#include "api/stats.h"
+
+namespace {
+
+namespace ours = vyn::api;
+
+ours::ComponentStats OurComponent() {
+  ours::ComponentStats c;
+  c.Uptime = 86400 * 31;
+  c.Cpu.emplace() = {};
+  c.Cpu->User = 12.5f;
+  c.Cpu->System = 3.25f;
+  c.Cpu->Idle = 84.25f;
+  c.Cpu->Percentage = 15.75f;
+  c.Memory.emplace();
+  c.Memory->Memory = 512ull << 20;
+  c.Memory->Swap = 1 << 20;
+  c.Memory->Heap = 96ull << 20;
+  c.Memory->Stack = 2 << 20;
+  c.Tasks = 1234;
+  c.GcCpuFraction = 0.0125f;
+  return c;
+}
+
+ours::SystemStats OurSystem() {
+  ours::SystemStats s;
+  s.Load.emplace();
+  s.Load->Load1 = 0.5f;
+  s.Load->Load5 = 0.75f;
+  s.Load->Load15 = 1.25f;
+  s.Cpu.emplace();
+  s.Cpu->User = 10;
+  s.Cpu->System = 5;
+  s.Cpu->Idle = 85;
+  s.Cpu->Percentage = 15;
+  s.Memory.emplace();
+  s.Memory->Total = 16ull << 30;
+  s.Memory->Available = 9ull << 30;
+  s.Memory->Used = 7ull << 30;
+  return s;
+}
+
+template <class Theirs>
+Theirs TheirsOf(const vyn::codec::Message& ours) {
+  std::vector<uint8_t> b = ours.Marshal();
+  Theirs t;
+  t.ParseFromArray(b.data(), static_cast<int>(b.size()));
+  return t;
+}
+
+template <class Ours>
+void OursEncode(benchmark::State& state, const Ours& m) {
+  for (auto _ : state) {
+    std::vector<uint8_t> b = m.Marshal();
+    benchmark::DoNotOptimize(b.data());
+  }
+}
+
+template <class Theirs>
+void ProtocEncode(benchmark::State& state, const Theirs& m) {
+  for (auto _ : state) {
+    std::string b = m.SerializeAsString();
+    benchmark::DoNotOptimize(b.data());
+  }
+}
+
+template <class Ours>
+void OursDecode(benchmark::State& state, const Ours& m) {
+  std::vector<uint8_t> b = m.Marshal();
+  Ours into;
+  if (into.Unmarshal(b) || !into.Equal(m)) state.SkipWithError("our bytes do not decode");
+  for (auto _ : state) {
+    into.Reset();
+    vyn::errors::Error err = into.Unmarshal(b);
+    benchmark::DoNotOptimize(err);
+  }
+}
+
+template <class Theirs>
+void ProtocDecode(benchmark::State& state, const Theirs& m) {
+  std::string b = m.SerializeAsString();
+  Theirs into;
+  if (b.size() < 30) state.SkipWithError("protoc's record lost its fields");
+  for (auto _ : state) {
+    bool ok = into.ParseFromArray(b.data(), static_cast<int>(b.size()));
+    benchmark::DoNotOptimize(ok);
+  }
+}
+
+BENCHMARK_CAPTURE(OursEncode, ComponentStats, OurComponent());
+BENCHMARK_CAPTURE(ProtocEncode, ComponentStats, TheirsOf<::api::ComponentStats>(OurComponent()));
+BENCHMARK_CAPTURE(OursDecode, ComponentStats, OurComponent());
+BENCHMARK_CAPTURE(ProtocDecode, ComponentStats, TheirsOf<::api::ComponentStats>(OurComponent()));
+BENCHMARK_CAPTURE(OursEncode, SystemStats, OurSystem());
+BENCHMARK_CAPTURE(ProtocEncode, SystemStats, TheirsOf<::api::SystemStats>(OurSystem()));
+BENCHMARK_CAPTURE(OursDecode, SystemStats, OurSystem());
+BENCHMARK_CAPTURE(ProtocDecode, SystemStats, TheirsOf<::api::SystemStats>(OurSystem()));
+
+}  // namespace
+
+BENCHMARK_MAIN();
