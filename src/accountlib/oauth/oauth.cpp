@@ -2,7 +2,9 @@
 
 #include <openssl/evp.h>
 
-#include <regex>
+#include <algorithm>
+#include <cctype>
+#include <optional>
 
 #include "accountlib/auth/auth.h"
 #include "accountlib/util/client.h"
@@ -96,6 +98,31 @@ Result<Token> ParseTokenAnswer(const accountutil::Response& response) {
   return token;
 }
 
+// The digits after the first "oauth2: cannot fetch token: " that has any
+// (the pattern "oauth2: cannot fetch token: (\d+)").
+std::optional<std::string> FindStatusCode(const std::string& text) {
+  static constexpr std::string_view kPrefix = "oauth2: cannot fetch token: ";
+  for (size_t at = text.find(kPrefix); at != std::string::npos; at = text.find(kPrefix, at + 1)) {
+    size_t end = at + kPrefix.size();
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) end++;
+    if (end > at + kPrefix.size()) return text.substr(at + kPrefix.size(), end - at - kPrefix.size());
+  }
+  return std::nullopt;
+}
+
+// From the "{" right after the first "Response: " that has one, to the last
+// "}" on that line (the greedy pattern "Response: ({.*})").
+std::optional<std::string> FindResponseObject(const std::string& text) {
+  static constexpr std::string_view kPrefix = "Response: {";
+  for (size_t at = text.find(kPrefix); at != std::string::npos; at = text.find(kPrefix, at + 1)) {
+    const size_t open = at + kPrefix.size() - 1;
+    const size_t line_end = std::min(text.find('\n', open), text.size());
+    const size_t close = text.rfind('}', line_end - 1);
+    if (close != std::string::npos && close >= open + 1) return text.substr(open, close - open + 1);
+  }
+  return std::nullopt;
+}
+
 class RefreshingSource : public TokenSource {
  public:
   RefreshingSource(const Config* config, oauth::Token token)
@@ -124,19 +151,18 @@ class RefreshingSource : public TokenSource {
 
 errors::Error ConvertError(const errors::Error& err) {
   if (!err) return err;
-  static const std::regex code_re(R"(oauth2: cannot fetch token: (\d+))");
-  static const std::regex resp_re(R"(Response: (\{.*\}))");
   const std::string text = err.Text();
-  std::smatch code_match, resp_match;
-  if (!std::regex_search(text, code_match, code_re)) return err;
+  std::optional<std::string> digits = FindStatusCode(text);
+  if (!digits) return err;
   int64_t code;
   try {
-    code = std::stoll(code_match[1].str());
+    code = std::stoll(*digits);
   } catch (const std::exception&) {
     return err;
   }
-  if (!std::regex_search(text, resp_match, resp_re)) return err;
-  Result<accountutil::JSON> j = accountutil::ParseJSON(resp_match[1].str());
+  std::optional<std::string> response = FindResponseObject(text);
+  if (!response) return err;
+  Result<accountutil::JSON> j = accountutil::ParseJSON(*response);
   if (!j.ok() || !j->is_object()) return err;
   std::string description;
   accountutil::FieldReader r(*j);
