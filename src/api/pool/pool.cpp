@@ -97,8 +97,10 @@ void Pool::CloseConn(const std::shared_ptr<rpc::Conn>& conn) {
 }
 
 Pool& Global() {
-  static Pool pool(vynctx::Background(), DefaultDialOptions());
-  return pool;
+  // Never destroyed: the process exit ends what is left, and no connection
+  // is torn down while the runtime's own statics go away.
+  static Pool* pool = new Pool(vynctx::Background(), DefaultDialOptions());
+  return *pool;
 }
 
 std::vector<rpc::DialOption> DefaultDialOptions() {

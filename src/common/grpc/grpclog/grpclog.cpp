@@ -14,15 +14,23 @@ std::string Concat(std::initializer_list<format::Arg> values) {
   return format::Concat(args);
 }
 
-std::mutex g_mu;
-std::shared_ptr<Wrapper> g_wrapper;
+// The installed wrapper. Never destroyed: the runtime's threads may log
+// while the process exits.
+struct Installed {
+  std::mutex mu;
+  std::shared_ptr<Wrapper> wrapper;
+};
+Installed& Current() {
+  static Installed* installed = new Installed;
+  return *installed;
+}
 
 // Called by the runtime on any of its threads.
 void Route(gpr_log_func_args* args) {
   std::shared_ptr<Wrapper> wrapper;
   {
-    std::lock_guard lock(g_mu);
-    wrapper = g_wrapper;
+    std::lock_guard lock(Current().mu);
+    wrapper = Current().wrapper;
   }
   if (wrapper && args && args->message) wrapper->Print({std::string_view(args->message)});
 }
@@ -38,8 +46,8 @@ std::shared_ptr<Wrapper> Wrap(log::Logger logger) { return std::make_shared<Wrap
 
 void SetLogger(std::shared_ptr<Wrapper> wrapper) {
   {
-    std::lock_guard lock(g_mu);
-    g_wrapper = std::move(wrapper);
+    std::lock_guard lock(Current().mu);
+    Current().wrapper = std::move(wrapper);
   }
   // Info, warnings and errors, as the runtime's own logger interface reports
   // them, unless the user chose a verbosity for the runtime.
