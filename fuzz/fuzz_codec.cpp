@@ -8,10 +8,14 @@
 
 #include "api/stats.h"
 #include "codec/registry.h"
+#include "codec/sample/sample_records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::vector<const vyn::codec::MessageType*> types = [] {
-    (void)vyn::api::ApiFile();  // keeps the statistics registration linked
+    // Keep the registrations linked: the statistics, and the sample records
+    // that hold every field kind of the engine.
+    (void)vyn::api::ApiFile();
+    (void)vyn::sample::SampleFile();
     return vyn::codec::Registry::Global().Messages();
   }();
   std::span<const uint8_t> input(data, size);

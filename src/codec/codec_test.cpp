@@ -9,9 +9,11 @@
 #include "codec/decode.h"
 #include "codec/prototest/differential.h"
 #include "codec/registry.h"
-#include "codec/sample_records.h"
+#include "codec/sample/sample_records.h"
 
-namespace vyn::codec::sample {
+namespace vyn::sample {
+
+using namespace codec;
 namespace {
 
 using prototest::Hex;
@@ -331,6 +333,11 @@ TEST(Registry, FindsWhatRegistered) {
   ASSERT_NE(r.FindEnum("vyntest.Color"), nullptr);
   EXPECT_EQ(r.FindEnum("vyntest.Color")->String(2), "BLUE");
   EXPECT_EQ(r.FindEnum("vyntest.Color")->String(-5), "-5");
+  int32_t v = 0;
+  EXPECT_TRUE(r.FindEnum("vyntest.Color")->Value("GREEN", &v));
+  EXPECT_EQ(v, 1);
+  EXPECT_FALSE(r.FindEnum("vyntest.Color")->Value("PINK", &v));
+  EXPECT_EQ(EnumTypeOf(Color{}).Descriptor().second, std::vector<int>{0});
   EXPECT_EQ(r.FindFile("vynmesh/api/sample.proto"), &SampleFile());
   EXPECT_TRUE(r.HasMapEntry("vyntest.Sample.MetaEntry"));
   std::unique_ptr<Message> made = r.FindMessage("vyntest.Sample")->make();
@@ -338,4 +345,4 @@ TEST(Registry, FindsWhatRegistered) {
 }
 
 }  // namespace
-}  // namespace vyn::codec::sample
+}  // namespace vyn::sample

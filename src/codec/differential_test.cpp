@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "codec/prototest/differential.h"
-#include "codec/sample_records.h"
+#include "codec/sample/sample_records.h"
 #include "sample.pb.h"
 
-namespace vyn::codec::sample {
+namespace vyn::sample {
+
+using namespace codec;
 namespace {
 
 TEST(Differential, RandomSamples) {
@@ -46,4 +48,4 @@ TEST(Differential, IdentifierLengthsAreChecked) {
 }
 
 }  // namespace
-}  // namespace vyn::codec::sample
+}  // namespace vyn::sample

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "codec/grpc.h"
-#include "codec/sample_records.h"
+#include "codec/sample/sample_records.h"
 #include "sample.grpc.pb.h"
 
-namespace vyn::codec::sample {
+namespace vyn::sample {
+
+using namespace codec;
 namespace {
 
 // Answers with the request's int32 plus one, or, for the text "bad", with a
@@ -108,4 +110,4 @@ TEST(GrpcBuffer, SerialisesIntoOneSlice) {
 }
 
 }  // namespace
-}  // namespace vyn::codec::sample
+}  // namespace vyn::sample

@@ -84,6 +84,10 @@ struct EnumType {
   bool Value(std::string_view name, int32_t* out) const;
   // The name, or the value in signed decimal.
   std::string String(int32_t value) const;
+  // The compressed descriptor of the schema file and the enum's index path.
+  std::pair<std::vector<uint8_t>, std::vector<int>> Descriptor() const {
+    return {file ? file->CompressedDescriptor() : std::vector<uint8_t>(), index};
+  }
 };
 
 enum class Kind : uint8_t {

@@ -1,6 +1,7 @@
-// Test records of testdata/sample.proto and leaf.proto: every field kind of
-// the codec in one message, so that the engine's rules are checked once,
-// here, and against protoc's classes of the same schema.
+// Records of testdata/sample.proto and leaf.proto: every field kind of the
+// codec in one message, so that the engine's rules are checked once (in
+// codec's tests, against protoc's classes of the same schema) and fuzzed.
+// Not part of any network schema.
 #pragma once
 
 #include <map>
@@ -13,7 +14,13 @@
 #include "core/types/devaddr.h"
 #include "core/types/identifiers.h"
 
-namespace vyn::codec::sample {
+namespace vyn::sample {
+
+using codec::EnumType;
+using codec::MessageType;
+using codec::Owned;
+using codec::Record;
+using codec::SchemaFile;
 
 enum class Color : int32_t { RED = 0, GREEN = 1, BLUE = 2 };
 const EnumType& EnumTypeOf(Color);
@@ -62,4 +69,4 @@ struct Sample : Record<Sample> {
   static const MessageType& Schema();
 };
 
-}  // namespace vyn::codec::sample
+}  // namespace vyn::sample

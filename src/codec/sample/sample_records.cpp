@@ -1,8 +1,12 @@
-#include "codec/sample_records.h"
+#include "codec/sample/sample_records.h"
 
 #include "codec/registry.h"
 
-namespace vyn::codec::sample {
+namespace vyn::sample {
+
+using codec::Builder;
+using codec::Registration;
+using codec::TextOrder;
 
 const SchemaFile& SampleFile() {
   static const SchemaFile file("sample.proto", "vyntest", "Sample", TextOrder::kFieldNumber, {});
@@ -64,4 +68,4 @@ const Registration kSample(SampleFile(), {&EnumTypeOf(Color{})}, {&Sample::Schem
 const Registration kLeaf(LeafFile(), {}, {&Leaf::Schema()});
 }  // namespace
 
-}  // namespace vyn::codec::sample
+}  // namespace vyn::sample
