@@ -120,6 +120,25 @@ TEST_F(ServerRestartTest, CloseDuringBackOffReturnsAtOnce) {
   EXPECT_EQ(stream.Recv(&got), ErrStreamClosed());
 }
 
+TEST_F(ServerRestartTest, CancelledPendingReceiveIsNotRestarted) {
+  service_.server_stream = [](grpc::ServerContext* ctx, const Echo&, Writer*) {
+    while (!ctx->IsCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return grpc::Status::CANCELLED;
+  };
+  auto conn = Connect();
+  auto [ctx, cancel] = vynctx::WithCancel(Background());
+  auto stream = Subscribe(*conn, Text("x"), ctx);
+  std::thread canceller([&, cancel = cancel] {
+    while (service_.server_stream_calls == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    cancel();
+  });
+  Echo got;
+  EXPECT_EQ(stream.Recv(&got), vynctx::Canceled());
+  canceller.join();
+  EXPECT_EQ(service_.server_stream_calls, 1);
+  EXPECT_TRUE(rec_.recorder->WithMessage("restartstream: backing off RecvMsg").empty());
+}
+
 TEST_F(ServerRestartTest, ClosedConnectionEndsTheRestarts) {
   Echo req = Text("x");
   req.set_fail_code(14);

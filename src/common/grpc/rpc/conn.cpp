@@ -11,20 +11,12 @@
 namespace vyn::rpc {
 namespace {
 
-UnaryInvoker ChainUnary(const std::vector<UnaryInterceptor>& interceptors) {
-  UnaryInvoker next = internal::TransportInvoke;
+// Wraps `innermost` in the interceptors, the first one outermost.
+template <class Next, class Interceptor>
+Next Chain(Next innermost, const std::vector<Interceptor>& interceptors) {
+  Next next = std::move(innermost);
   for (auto it = interceptors.rbegin(); it != interceptors.rend(); ++it) {
-    next = [interceptor = *it, next](const vynctx::Context& ctx, const UnaryCall& call) {
-      return interceptor(ctx, call, next);
-    };
-  }
-  return next;
-}
-
-Streamer ChainStream(const std::vector<StreamInterceptor>& interceptors) {
-  Streamer next = internal::TransportNewStream;
-  for (auto it = interceptors.rbegin(); it != interceptors.rend(); ++it) {
-    next = [interceptor = *it, next](const vynctx::Context& ctx, const StreamCall& call) {
+    next = [interceptor = *it, next](const vynctx::Context& ctx, const auto& call) {
       return interceptor(ctx, call, next);
     };
   }
@@ -82,8 +74,8 @@ DialOption WithInsecure() {
 Conn::Conn(std::string target, std::shared_ptr<grpc::Channel> channel, DialSettings settings)
     : target_(std::move(target)),
       secure_(settings.tls.has_value()),
-      unary_(ChainUnary(settings.unary)),
-      streamer_(ChainStream(settings.stream)),
+      unary_(Chain<UnaryInvoker>(internal::TransportInvoke, settings.unary)),
+      streamer_(Chain<Streamer>(internal::TransportNewStream, settings.stream)),
       channel_(std::move(channel)) {}
 
 Conn::~Conn() = default;
