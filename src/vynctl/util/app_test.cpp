@@ -9,35 +9,12 @@
 #include <sstream>
 
 #include "vynctl/util/settings.h"
+#include "vynctl/util/test_logger.h"
 
 namespace vyn::util {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Records fatal lines instead of ending the process.
-class RecordingLogger : public log::Interface {
- public:
-  void Debug(std::string_view) override {}
-  void Error(std::string_view) override {}
-  void Info(std::string_view) override {}
-  void Warn(std::string_view) override {}
-  void Fatal(std::string_view m) override { fatal += std::string(m) + error_field; }
-  log::Logger WithError(const errors::Error& err) const override {
-    auto l = std::make_shared<RecordingLogger>(*this);
-    l->parent = parent ? parent : const_cast<RecordingLogger*>(this);
-    l->error_field = " error=" + err.Text();
-    return l;
-  }
-  log::Logger WithField(std::string, format::Arg) const override { return WithError({}); }
-  log::Logger WithFields(log::Fields) const override { return WithError({}); }
-  ~RecordingLogger() override {
-    if (parent) parent->fatal += fatal;
-  }
-  std::string fatal;
-  std::string error_field;
-  RecordingLogger* parent = nullptr;
-};
 
 class AppFileTest : public ::testing::Test {
  protected:
@@ -63,7 +40,7 @@ class AppFileTest : public ::testing::Test {
 TEST_F(AppFileTest, SetAppWritesSortedKeysAndKeepsOthers) {
   Write("zeta: keep me\nid: old\n");
   SetApp(logger_, "test", *types::ParseAppEUI("70B3D57EF0000024"));
-  EXPECT_EQ(logger_.fatal, "");
+  EXPECT_EQ(logger_.fatal(), "");
   EXPECT_EQ(Read(), "eui: 70B3D57EF0000024\nid: test\nzeta: keep me\n");
   struct stat st;
   ASSERT_EQ(::stat((dir_ / "app").c_str(), &st), 0);
@@ -76,10 +53,10 @@ TEST_F(AppFileTest, TextThatLooksLikeANumberStaysText) {
   SetApp(logger_, "123", types::AppEUI());
   EXPECT_EQ(Read(), "eui: \"\"\nid: \"123\"\n");
   EXPECT_EQ(GetAppID(logger_), "123");
-  EXPECT_EQ(logger_.fatal, "");
+  EXPECT_EQ(logger_.fatal(), "");
   // The all-zero EUI is stored empty, which then reads as missing.
   GetAppEUI(logger_);
-  EXPECT_EQ(logger_.fatal,
+  EXPECT_EQ(logger_.fatal(),
             "Missing AppEUI. You should select an application to use with \"vynctl applications select\"");
 }
 
@@ -121,15 +98,15 @@ TEST_F(AppFileTest, FatalLines) {
     } else {
       GetAppID(logger);
     }
-    EXPECT_EQ(logger.fatal.substr(0, c.want.size()), c.want);
+    EXPECT_EQ(logger.fatal().substr(0, c.want.size()), c.want);
   }
 }
 
 TEST_F(AppFileTest, SetAppFailsWithoutDataDirectory) {
   Global().Set("data", Value::Text((dir_ / "missing").string()));
   SetApp(logger_, "test", types::AppEUI());
-  EXPECT_EQ(logger_.fatal.rfind("Could not save app preference error=Could not write configuration file: ", 0), 0u)
-      << logger_.fatal;
+  EXPECT_EQ(logger_.fatal().rfind("Could not save app preference error=Could not write configuration file: ", 0), 0u)
+      << logger_.fatal();
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ Result<double> ParseFloat(std::string_view text) {
   return v;
 }
 
-Result<Location> ParseLocation(std::string_view text) {
+Result<account::Location> ParseLocation(std::string_view text) {
   const size_t comma = text.find(',');
   if (comma == std::string_view::npos || text.find(',', comma + 1) != std::string_view::npos) {
     return errors::New("Location should be on the <latitude>,<longitude> format");
@@ -40,7 +40,7 @@ Result<Location> ParseLocation(std::string_view text) {
   if (!(*longitude >= -180 && *longitude <= 180)) {
     return errors::New("Longitude should be in range [-180, 180]");
   }
-  Location location;
+  account::Location location;
   location.Latitude = *latitude;
   location.Longitude = *longitude;
   return location;

@@ -1,12 +1,12 @@
 // Reading a location given on the command line as "<latitude>,<longitude>".
 //
-//   Result<Location> l = ParseLocation("52.37403,4.88968");
+//   Result<account::Location> l = ParseLocation("52.37403,4.88968");
 //   l->Latitude == 52.37403, l->Longitude == 4.88968, l->Altitude == 0
 #pragma once
 
 #include <string_view>
 
-#include "vynctl/util/location_type.h"
+#include "accountlib/account/gateway.h"
 #include "utils/errors/result.h"
 
 namespace vyn::util {
@@ -17,7 +17,7 @@ namespace vyn::util {
 // format"; the number parser's error for a part that is no number (blanks
 // around a number included); "Latitude should be in range [-90, 90]" and
 // "Longitude should be in range [-180, 180]", also for "nan" and "inf".
-Result<Location> ParseLocation(std::string_view text);
+Result<account::Location> ParseLocation(std::string_view text);
 
 // The number parser behind ParseLocation: a finite or infinite decimal or
 // exponent number with nothing around it. Errors read
