@@ -96,6 +96,10 @@ void Pool::CloseConn(const std::shared_ptr<rpc::Conn>& conn) {
   }
 }
 
+std::unique_ptr<Pool> NewPool(vynctx::Context ctx, std::vector<rpc::DialOption> options) {
+  return std::make_unique<Pool>(std::move(ctx), std::move(options));
+}
+
 Pool& Global() {
   // Never destroyed: the process exit ends what is left, and no connection
   // is torn down while the runtime's own statics go away.

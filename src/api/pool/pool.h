@@ -65,6 +65,9 @@ class Pool {
   std::map<Key, std::shared_ptr<Entry>> conns_;
 };
 
+// A pool with that context and those options and no entries.
+std::unique_ptr<Pool> NewPool(vynctx::Context ctx, std::vector<rpc::DialOption> options);
+
 // The pool every caller uses that is handed no other: the background context
 // and `DefaultDialOptions`. Made on first use.
 Pool& Global();

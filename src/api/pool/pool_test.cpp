@@ -29,7 +29,8 @@ class PoolTest : public ::testing::Test {
  protected:
   grpctest::TesterService service_;
   grpctest::TestServer server_{{&service_}};
-  Pool pool_{Background(), DefaultDialOptions()};
+  std::unique_ptr<Pool> owned_ = NewPool(Background(), DefaultDialOptions());
+  Pool& pool_ = *owned_;
 };
 
 TEST_F(PoolTest, DialsOfOneTargetShareOneConnection) {

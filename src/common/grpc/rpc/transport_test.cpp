@@ -2,6 +2,7 @@
 // process comes back as an error instead.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "common/grpc/grpctest/server.h"
@@ -135,6 +136,22 @@ TEST_F(StreamTest, CloseCancelsAPendingReceive) {
   errors::Error err = stream->Recv(&got);
   closer.join();
   EXPECT_EQ(err.Text(), "rpc error: code = Canceled desc = context canceled");
+}
+
+TEST_F(StreamTest, DroppingTheLastHandleCancelsTheCall) {
+  std::atomic<bool> cancelled{false};
+  service_.bidi = [&cancelled](grpc::ServerContext* ctx, grpc::ServerReaderWriter<Echo, Echo>*) {
+    while (!ctx->IsCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    cancelled = true;
+    return grpc::Status::OK;
+  };
+  auto conn = Connect();
+  {
+    auto stream = OpenBidiStream<Echo, Echo>(*conn, Background(), "/vyntest.Tester/Bidi");
+    ASSERT_TRUE(stream.ok());
+    while (service_.bidi_calls == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  while (!cancelled) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 TEST_F(StreamTest, StreamContextCarriesThePeer) {
