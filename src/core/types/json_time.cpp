@@ -1,5 +1,7 @@
 #include "core/types/json_time.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 
@@ -78,17 +80,42 @@ int DaysIn(int year, int month) {
   return month == 2 && IsLeap(year) ? 29 : kDays[month - 1];
 }
 
-int64_t DaysFromCivil(int y, unsigned m, unsigned d) {
-  using namespace std::chrono;
-  return sys_days{year{y} / month{m} / day{d}}.time_since_epoch().count();
+// Days since 1970-01-01 of a proleptic Gregorian date, and back; plain
+// 64-bit arithmetic, so that no instant a caller can hand over overflows.
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+  y -= m <= 2;
+  int64_t era = FloorDiv(y, 400);
+  int64_t yoe = y - era * 400;
+  int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+struct Civil {
+  int64_t year, month, day;
+};
+Civil CivilFromDays(int64_t z) {
+  z += 719468;
+  int64_t era = FloorDiv(z, 146097);
+  int64_t doe = z - era * 146097;
+  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  int64_t mp = (5 * doy + 2) / 153;
+  int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  return {yoe + era * 400 + (month <= 2), month, day};
 }
 
 }  // namespace
 
 JSONTime JSONTime::FromUnix(int64_t seconds, int64_t nanos) {
   JSONTime t;
-  t.seconds_ = seconds + FloorDiv(nanos, 1'000'000'000);
-  t.nanos_ = static_cast<int32_t>(nanos - FloorDiv(nanos, 1'000'000'000) * 1'000'000'000);
+  // Saturate rather than overflow at the ends of the range.
+  if (__builtin_add_overflow(seconds, FloorDiv(nanos, 1'000'000'000), &t.seconds_)) {
+    t.seconds_ = seconds < 0 ? INT64_MIN : INT64_MAX;
+  }
+  int64_t rest = nanos % 1'000'000'000;
+  t.nanos_ = static_cast<int32_t>(rest < 0 ? rest + 1'000'000'000 : rest);
   return t;
 }
 
@@ -113,15 +140,15 @@ std::chrono::system_clock::time_point JSONTime::TimePoint() const {
 
 std::string JSONTime::MarshalText() const {
   if (IsZero() || seconds_ == 0) return "";
-  using namespace std::chrono;
   int64_t days = FloorDiv(seconds_, kSecondsPerDay);
-  int64_t second_of_day = seconds_ - days * kSecondsPerDay;
-  year_month_day date{sys_days{std::chrono::days{days}}};
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02d", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                static_cast<int>(second_of_day / 3600), static_cast<int>(second_of_day / 60 % 60),
-                static_cast<int>(second_of_day % 60));
+  int64_t second_of_day = seconds_ % kSecondsPerDay;
+  if (second_of_day < 0) second_of_day += kSecondsPerDay;
+  Civil date = CivilFromDays(days);
+  char buffer[96];
+  std::snprintf(buffer, sizeof buffer, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld",
+                static_cast<long long>(date.year), static_cast<long long>(date.month),
+                static_cast<long long>(date.day), static_cast<long long>(second_of_day / 3600),
+                static_cast<long long>(second_of_day / 60 % 60), static_cast<long long>(second_of_day % 60));
   std::string out = buffer;
   if (nanos_ != 0) {
     std::snprintf(buffer, sizeof buffer, ".%09d", nanos_);
@@ -186,7 +213,7 @@ errors::Error JSONTime::UnmarshalText(std::string_view text) {
   if (minute > 59) return p.Range("minute");
   if (second > 59) return p.Range("second");
   int64_t seconds =
-      DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * kSecondsPerDay +
+      DaysFromCivil(year, month, day) * kSecondsPerDay +
       hour * 3600 + minute * 60 + second - offset;
   *this = FromUnix(seconds, nanos);
   return {};

@@ -84,5 +84,13 @@ TEST(JSONTime, FromUnixNormalisesNanoseconds) {
   EXPECT_EQ(JSONTime::FromTimePoint(tp).TimePoint(), tp);
 }
 
+TEST(JSONTime, ExtremeInstantsPrintWithoutOverflow) {
+  EXPECT_EQ(JSONTime::FromUnix(253402300800, 0).MarshalText(), "10000-01-01T00:00:00Z");
+  EXPECT_EQ(JSONTime::FromUnix(-62167219200, 0).MarshalText(), "0000-01-01T00:00:00Z");
+  EXPECT_FALSE(JSONTime::FromUnix(INT64_MAX, INT64_MAX).MarshalText().empty());
+  EXPECT_FALSE(JSONTime::FromUnix(INT64_MIN, INT64_MIN).MarshalText().empty());
+  EXPECT_EQ(JSONTime::FromUnix(INT64_MAX, 0).TimePoint(), std::chrono::system_clock::time_point::max());
+}
+
 }  // namespace
 }  // namespace vyn::types
