@@ -5,6 +5,7 @@
 
 #include "codec/prototest/differential.h"
 #include "codec/sample/sample_records.h"
+#include "options.pb.h"
 #include "sample.pb.h"
 
 namespace vyn::sample {
@@ -45,6 +46,14 @@ TEST(Differential, IdentifierLengthsAreChecked) {
   errors::Error err = ours.Unmarshal({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
   ASSERT_TRUE(err);
   EXPECT_EQ(err.Text(), "vyn/core: Invalid length for EUI64");
+}
+
+TEST(Differential, SchemaOptionsReachTheDescriptors) {
+  const google::protobuf::FieldDescriptor* eui = vyntest::Sample::descriptor()->FindFieldByName("dev_eui");
+  ASSERT_NE(eui, nullptr);
+  EXPECT_EQ(eui->options().GetExtension(options::customtype), "DevEUI");
+  EXPECT_FALSE(eui->options().GetExtension(options::nullable));
+  EXPECT_FALSE(vyntest::Sample::descriptor()->FindFieldByName("opt")->options().HasExtension(options::nullable));
 }
 
 }  // namespace
