@@ -60,7 +60,7 @@ class Reader {
   [[nodiscard]] bool Reversed(std::array<uint8_t, N>& out) {
     ByteView in;
     if (!Take(N, in)) return false;
-    std::reverse_copy(in.begin(), in.end(), out.begin());
+    for (size_t i = 0; i < N; i++) out[i] = in[N - 1 - i];
     return true;
   }
 

@@ -76,7 +76,9 @@ Result<lorawan::MIC> PHYPayload::calculateDataMIC(const AES128Key& key) const {
   if (!MACPayload) return errors::New("lorawan: MACPayload should not be empty");
   const auto* payload = MACPayload.As<lorawan::MACPayload>();
   if (payload == nullptr) return errors::New("lorawan: MACPayload should be of type *MACPayload");
-  Bytes msg{MHDR.Byte()};
+  Bytes msg;
+  msg.reserve(kMaxMICMessage + 1);  // one allocation for any frame that fits
+  msg.push_back(MHDR.Byte());
   if (Error err = payload->AppendBinary(msg)) return err;
   // The length byte of B0 would silently wrap and give a MIC that no peer
   // computes; refuse instead.
@@ -93,6 +95,8 @@ Result<lorawan::MIC> PHYPayload::calculateDataMIC(const AES128Key& key) const {
 }
 
 Result<lorawan::MIC> PHYPayload::calculateMIC(const AES128Key& key) const {
+  // Data frames first: they are nearly all the traffic.
+  if (MACPayload.As<lorawan::MACPayload>() != nullptr) return calculateDataMIC(key);
   if (const auto* join = MACPayload.As<JoinRequestPayload>()) return JoinMIC(key, MHDR, *join);
   if (const auto* accept = MACPayload.As<JoinAcceptPayload>()) return JoinMIC(key, MHDR, *accept);
   return calculateDataMIC(key);
@@ -115,9 +119,17 @@ Error PHYPayload::EncryptFRMPayload(const AES128Key& key) {
   auto* payload = MACPayload.As<lorawan::MACPayload>();
   if (payload == nullptr) return errors::New("lorawan: MACPayload must be of type *MACPayload");
   if (payload->FRMPayload.empty()) return Error();
-  Bytes data;
-  if (Error err = payload->appendPayload(data)) return err;
   const FHDR& header = payload->FHDR;
+  if (payload->FRMPayload.size() == 1) {
+    // The usual case, one DataPayload: its bytes are the cipher's input and
+    // can take the result in place.
+    if (auto* data = payload->FRMPayload[0].As<DataPayload>()) {
+      return CryptFRMPayloadInPlace(key, isUplink(), header.DevAddr, header.FCnt, data->Bytes);
+    }
+  }
+  Bytes data;
+  data.reserve(kMaxMICMessage);
+  if (Error err = payload->appendPayload(data)) return err;
   if (Error err = CryptFRMPayloadInPlace(key, isUplink(), header.DevAddr, header.FCnt, data)) return err;
   payload->FRMPayload.clear();
   payload->FRMPayload.emplace_back(std::make_unique<DataPayload>(std::move(data)));

@@ -100,6 +100,15 @@ TEST(Security, PublishedUplinkVector) {
   EXPECT_EQ(*frame.MarshalBinary(), Hex(kUplink));
 }
 
+TEST(Security, DecryptingACopyLeavesTheOriginalAlone) {
+  PHYPayload original;
+  ASSERT_FALSE(original.UnmarshalBinary(Hex(kUplink)));
+  PHYPayload copy = original;
+  ASSERT_FALSE(copy.DecryptFRMPayload(KeyFromHex(kAppSKey)));
+  EXPECT_EQ(FRMBytes(original), Hex("95437876"));
+  EXPECT_EQ(FRMBytes(copy), (Bytes{'t', 'e', 's', 't'}));
+}
+
 TEST(Security, DataMICUsesTheFull32BitCounterAndTheDirection) {
   AES128Key key = KeyFromHex(kNwkSKey);
   PHYPayload frame = DataFrame(UnconfirmedDataDown, 0x00010002, 5, Hex("AABBCC"));
