@@ -196,6 +196,10 @@ TEST(Decode, MergeRules) {
   EXPECT_EQ(s.Freq, (std::vector<uint32_t>{5, 6, 7}));
   EXPECT_EQ(s.Names, (std::vector<std::string>{"a", ""}));
   EXPECT_EQ(s.Meta, (std::map<std::string, std::string>{{"k", "2"}}));
+  // An empty entry record stores the empty key with the empty value.
+  Sample empty_entry;
+  ASSERT_FALSE(empty_entry.Unmarshal(Hex("8A0100")));
+  EXPECT_EQ(empty_entry.Meta, (std::map<std::string, std::string>{{"", ""}}));
   // Decoding does not clear what was there.
   ASSERT_FALSE(s.Unmarshal(Hex("7001")));
   EXPECT_EQ(s.Freq, (std::vector<uint32_t>{5, 6, 7, 1}));
