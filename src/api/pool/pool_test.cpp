@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
+#include "common/grpc/grpctest/recorder.h"
 #include "common/grpc/grpctest/server.h"
 #include "common/grpc/rpc/proto.h"
 #include "common/roots/roots.h"
@@ -110,6 +112,37 @@ TEST_F(PoolTest, DefaultOptionsReturnErrorKinds) {
   ASSERT_FALSE(stream.ok());
   EXPECT_EQ(errors::GetErrType(stream.error()), "internal");  // Canceled converts to an internal error
   EXPECT_EQ(stream.error().Text(), "Internal error: [Canceled] grpc: the client connection is closing");
+}
+
+TEST(PoolStreams, DefaultChainRestartsABrokenServerStream) {
+  // With the default back-off a restart waits 1s twice; one restart is enough.
+  std::atomic<int> calls{0};
+  grpctest::TesterService service;
+  service.server_stream = [&calls](grpc::ServerContext*, const Echo& in, grpc::ServerWriter<Echo>* w) {
+    int call = ++calls;
+    Echo e;
+    e.set_text(in.text() + std::to_string(call));
+    w->Write(e);
+    return call == 1 ? grpc::Status(grpc::StatusCode::UNAVAILABLE, "restarting") : grpc::Status::OK;
+  };
+  grpctest::TestServer server({&service});
+  auto rec = grpctest::NewRecordingLogger();
+  log::Set(rec.logger);
+  Pool pool(Background(), DefaultDialOptions());
+  ConnPtr conn = Must(pool.DialInsecure(server.Address()));
+  Echo req, got;
+  req.set_text("r");
+  auto stream = rpc::OpenServerStream<Echo, Echo>(*conn, Background(), "/vyntest.Tester/ServerStream", req);
+  ASSERT_TRUE(stream.ok());
+  std::vector<std::string> texts;
+  errors::Error err;
+  while (!(err = stream->Recv(&got))) texts.push_back(got.text());
+  log::Set(nullptr);
+  EXPECT_EQ(err, errors::EndOfStream());
+  EXPECT_EQ(texts, (std::vector<std::string>{"r1", "r2"}));
+  // The logging interceptor inside the restarting stream sees every opening.
+  EXPECT_EQ(rec.recorder->WithMessage("rpc-client: stream starting").size(), 2u);
+  EXPECT_EQ(rec.recorder->WithMessage("restartstream: started").size(), 2u);
 }
 
 TEST(PoolTLS, SecureDialsTrustTheRootsAddedToRootCAs) {
