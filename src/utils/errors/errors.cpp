@@ -155,8 +155,15 @@ Error FromGRPCError(const Error& err) {
       return NewErrInternal(TrimPrefix(description, "Internal error: "));
     case 14:
       return NewErrUnavailable(TrimPrefix(description, "unavailable: "));
-    default:
-      return NewErrInternal("[" + CodeName(code) + "] " + description);
+    default: {
+      // Built by appending: "[" + std::string&& trips a false -Wrestrict of
+      // g++ 12 in optimised builds.
+      std::string message = "[";
+      message += CodeName(code);
+      message += "] ";
+      message += description;
+      return NewErrInternal(std::move(message));
+    }
   }
 }
 
