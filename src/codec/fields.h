@@ -15,6 +15,14 @@
 //     return type;
 //   }
 //
+// A schema file is one `SchemaFile` (its package, error values and embedded
+// descriptor set, see cmake/proto.cmake) and one namespace-scope
+// `Registration` listing its enums and messages. Enums are `enum class E :
+// int32_t` with `const EnumType& EnumTypeOf(E)` beside them. Oneofs:
+//
+//   .Oneof<&Message::Payload, &Message_MACPayload::MACPayload, ...>(
+//       "Payload", {{3, "MACPayload", "Message_MACPayload"}, ...})
+//
 // Field types and their kinds: float, int32_t, int64_t, uint32_t, uint64_t,
 // bool, an enum with `EnumTypeOf(E)` found by lookup, std::string,
 // std::vector<uint8_t> (bytes), a record (non-nullable), `Owned<T>`
