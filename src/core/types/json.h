@@ -73,6 +73,9 @@ template <class J>
 void from_json(const J& j, AccessKey& key) {
   key = AccessKey{};
   if (j.is_null()) return;
+  if (!j.is_object()) {
+    throw TextError("json: cannot unmarshal " + std::string(j.type_name()) + " into AccessKey");
+  }
   if (auto it = j.find("name"); it != j.end() && !it->is_null()) key.Name = it->template get<std::string>();
   if (auto it = j.find("key"); it != j.end() && !it->is_null()) key.Key = it->template get<std::string>();
   if (auto it = j.find("rights"); it != j.end() && !it->is_null()) {

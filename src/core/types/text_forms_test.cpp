@@ -55,6 +55,7 @@ TEST(JSONForm, AccessKeyInOrderWithNullRights) {
   ASSERT_FALSE(FromJSON(nlohmann::json::parse(R"({"name":"n","rights":["settings"],"x":1})"), back));
   EXPECT_EQ(back, (AccessKey{"n", "", {"settings"}}));
   EXPECT_TRUE(FromJSON(nlohmann::json::parse(R"({"name":5})"), back));
+  EXPECT_EQ(FromJSON(nlohmann::json("key"), back).Text(), "json: cannot unmarshal string into AccessKey");
 }
 
 TEST(AccessKey, HasRightIsExact) {

@@ -33,12 +33,12 @@ class Scripted : public random::Interface {
   std::string String(int n) override { return std::string(static_cast<size_t>(n), 's'); }
 };
 
-struct Fixture : ::testing::Test {
+struct ScriptedTestData : ::testing::Test {
   std::shared_ptr<Scripted> script = std::make_shared<Scripted>();
   VYNRandom r{script};
 };
 
-TEST_F(Fixture, DataRatesAndCodingRates) {
+TEST_F(ScriptedTestData, DataRatesAndCodingRates) {
   const std::vector<std::string> rates = {"SF12BW125", "SF11BW125", "SF10BW125", "SF9BW125",
                                           "SF8BW125",  "SF7BW125",  "SF7BW250"};
   for (size_t k = 0; k < rates.size(); k++) {
@@ -52,7 +52,7 @@ TEST_F(Fixture, DataRatesAndCodingRates) {
   EXPECT_EQ(script->asked, (std::vector<int64_t>{7, 7, 7, 7, 7, 7, 7, 4, 4, 4, 4}));
 }
 
-TEST_F(Fixture, SignalFigures) {
+TEST_F(ScriptedTestData, SignalFigures) {
   struct Case {
     int64_t draw;
     int32_t rssi;
@@ -67,7 +67,7 @@ TEST_F(Fixture, SignalFigures) {
   EXPECT_EQ(script->asked.front(), 2147483647);
 }
 
-TEST_F(Fixture, FrequenciesAndBools) {
+TEST_F(ScriptedTestData, FrequenciesAndBools) {
   script->ints = {0, 17, 0, 1};
   EXPECT_EQ(r.Freq(), 868.1f);
   EXPECT_EQ(r.Freq(), 904.6f);
@@ -76,7 +76,7 @@ TEST_F(Fixture, FrequenciesAndBools) {
   EXPECT_EQ(freqs.size(), 18u);
 }
 
-TEST_F(Fixture, IdentifiersFilledFromBytes) {
+TEST_F(ScriptedTestData, IdentifiersFilledFromBytes) {
   EXPECT_EQ(r.DevNonce().String(), "0102");
   EXPECT_EQ(r.AppNonce().String(), "030405");
   EXPECT_EQ(r.NetID().String(), "060708");
@@ -86,7 +86,7 @@ TEST_F(Fixture, IdentifiersFilledFromBytes) {
   EXPECT_EQ(r.AppEUI().String(), "1D1E1F2021222324");
 }
 
-TEST_F(Fixture, IDPlacesSeparatorsBetweenCharacters) {
+TEST_F(ScriptedTestData, IDPlacesSeparatorsBetweenCharacters) {
   // Length 8 (draw 6 + 2), characters a..h, one separator attempt at b = 2.
   script->ints = {6, 0, 1, 2, 3, 4, 5, 6, 7, 2, 1};
   EXPECT_EQ(r.ID(), "abc_efgh");
