@@ -31,9 +31,9 @@ namespace vyn::testing {
 
 struct MosquittoOptions {
   // User name -> password; empty allows anonymous clients.
-  std::map<std::string, std::string> users;
+  std::map<std::string, std::string> users = {};
   // Access-control lines (acl_file syntax); empty means no restriction.
-  std::vector<std::string> acl;
+  std::vector<std::string> acl = {};
 };
 
 class Mosquitto {

@@ -1,0 +1,201 @@
+// Connection, credentials, reconnection and tokens against a real broker.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "mqtt/connection.h"
+#include "mqtt/default_client.h"
+#include "mqtt/test_logger.h"
+#include "testing/mosquitto/mosquitto.h"
+#include "testing/mosquitto/probe.h"
+
+namespace vyn::mqtt {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing::RecordingLogger;
+using vyn::testing::Mosquitto;
+using vyn::testing::MQTTProbe;
+
+constexpr auto kBound = std::chrono::seconds(10);
+
+// A loopback port that completes TCP handshakes (the kernel does that for
+// a listening socket) but never answers a byte: an MQTT connect to it stays
+// pending.
+class Silent {
+ public:
+  // With `listening` false the port is only bound, so connections to it
+  // are refused and nothing else can take it meanwhile.
+  explicit Silent(bool listening = true) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    if (listening) {
+      EXPECT_EQ(listen(fd_, 8), 0);
+    }
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    url_ = "tcp://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+  }
+  ~Silent() { close(fd_); }
+  const std::string& URL() const { return url_; }
+
+ private:
+  int fd_ = -1;
+  std::string url_;
+};
+
+TEST(Connect, PresentsIdentityAndCredentials) {
+  Mosquitto broker({.users = {{"my-app", "key-1"}}});
+  RecordingLogger log;
+  DefaultClient client(log.logger, "vynctl", "my-app", "key-1", {broker.URL()});
+  EXPECT_TRUE(std::regex_match(client.ClientID(), std::regex("vynctl-[A-Za-z0-9_-]{16}")))
+      << client.ClientID();
+  ASSERT_FALSE(client.Connect());
+  EXPECT_TRUE(client.IsConnected());
+  // MQTT 3.1.1 (p2), clean session (c1), keep-alive 30 s, the user name.
+  EXPECT_TRUE(broker.WaitForLog("as " + client.ClientID() + " (p2, c1, k30, u'my-app')"))
+      << broker.Log();
+  EXPECT_TRUE(log.recorder->WaitFor("mqtt: connected"));
+
+  // Connecting a connected client does nothing and says nothing.
+  size_t lines = log.recorder->Lines().size();
+  EXPECT_FALSE(client.Connect());
+  EXPECT_EQ(log.recorder->Lines().size(), lines);
+
+  client.Disconnect();
+  EXPECT_FALSE(client.IsConnected());
+  EXPECT_EQ(log.recorder->Messages("mqtt: disconnecting").size(), 1u);
+  // Not connected: nothing to do, nothing logged.
+  client.Disconnect();
+  EXPECT_EQ(log.recorder->Messages("mqtt: disconnecting").size(), 1u);
+}
+
+TEST(Connect, AnonymousWithoutCredentials) {
+  Mosquitto broker;
+  DefaultClient client(nullptr, "vynctl", "", "", {broker.URL()});
+  ASSERT_FALSE(client.Connect());
+  EXPECT_TRUE(broker.WaitForLog("as " + client.ClientID() + " (p2, c1, k30)")) << broker.Log();
+}
+
+TEST(Connect, WrongPasswordIsRefused) {
+  Mosquitto broker({.users = {{"my-app", "key-1"}}});
+  internal::ConnectionOptions o;
+  o.brokers = {broker.URL()};
+  o.client_id = "vynctl-test";
+  o.username = "my-app";
+  o.password = "key-2";
+  auto c = internal::Connection::New(o);
+  ASSERT_TRUE(c.ok());
+  auto token = (*c)->Connect();
+  ASSERT_TRUE(token->WaitTimeout(kBound));
+  EXPECT_EQ(token->Error().Text(), "connection refused: not authorized");
+}
+
+TEST(Connect, GivesUpAfterTenAttempts) {
+  Silent refusing(false);
+  RecordingLogger log;
+  DefaultClient client(log.logger, "vynctl", "", "", {refusing.URL()});
+  errors::Error err = client.Connect();
+  EXPECT_EQ(err.Text(), "Could not connect to MQTT Broker (TCP/TLS connect failure)");
+  EXPECT_EQ(log.recorder->Messages("mqtt: could not connect (TCP/TLS connect failure), retrying...")
+                .size(),
+            10u);
+  EXPECT_FALSE(client.IsConnected());
+}
+
+TEST(Connect, BadBrokerURLFailsAtConnect) {
+  DefaultClient client(nullptr, "vynctl", "", "", {"ssh://127.0.0.1:1"});
+  errors::Error err = client.Connect();
+  ASSERT_TRUE(err);
+  EXPECT_THAT(err.Text(), ::testing::StartsWith("Could not connect to MQTT Broker ("));
+  auto token = client.PublishUplink({});
+  EXPECT_TRUE(token->WaitTimeout(std::chrono::seconds(0)));
+  EXPECT_TRUE(token->Error());
+}
+
+TEST(Tokens, PendingOperationTimesOutAndClosesWithTheClient) {
+  Silent silent;
+  internal::ConnectionOptions o;
+  o.brokers = {silent.URL()};
+  o.client_id = "vynctl-test";
+  auto c = internal::Connection::New(o);
+  ASSERT_TRUE(c.ok());
+  std::shared_ptr<CompletionToken> token = (*c)->Connect();
+  EXPECT_FALSE(token->WaitTimeout(std::chrono::milliseconds(100)));
+  EXPECT_FALSE(token->Error());
+  c->reset();
+  ASSERT_TRUE(token->WaitTimeout(kBound));
+  EXPECT_EQ(token->Error().Text(), "mqtt: client closed");
+}
+
+TEST(Tokens, OperationsWithoutConnectionFail) {
+  Mosquitto broker;
+  DefaultClient client(nullptr, "vynctl", "", "", {broker.URL()});
+  types::DownlinkMessage down;
+  down.AppID = "app";
+  down.DevID = "dev";
+  for (TokenPtr token : {client.PublishDownlink(down),
+                         client.SubscribeUplink(nullptr), client.UnsubscribeUplink()}) {
+    ASSERT_TRUE(token->WaitTimeout(kBound));
+    EXPECT_TRUE(token->Error());
+  }
+}
+
+TEST(Reconnect, RenewsEverySubscriptionAfterTheBrokerRestarts) {
+  Mosquitto broker;
+  RecordingLogger log;
+  DefaultClient client(log.logger, "vynctl", "", "", {broker.URL()});
+  ASSERT_FALSE(client.Connect());
+
+  std::mutex mu;
+  std::condition_variable cv;
+  std::vector<std::string> seen;
+  auto record = [&](const std::string& what) {
+    std::lock_guard lock(mu);
+    seen.push_back(what);
+    cv.notify_all();
+  };
+  ASSERT_TRUE(client.SubscribeUplink([&](Client&, const std::string& app, const std::string& dev,
+                                         const types::UplinkMessage&) {
+    record("up " + app + "/" + dev);
+  })->WaitTimeout(kBound));
+  ASSERT_TRUE(client.SubscribeActivations([&](Client&, const std::string& app,
+                                              const std::string& dev, const types::Activation&) {
+    record("activation " + app + "/" + dev);
+  })->WaitTimeout(kBound));
+  ASSERT_TRUE(client.SubscribeAppDownlink("gone", nullptr)->WaitTimeout(kBound));
+  ASSERT_TRUE(client.UnsubscribeAppDownlink("gone")->WaitTimeout(kBound));
+  // The first connection renews nothing.
+  EXPECT_THAT(log.recorder->Messages("mqtt: re-subscribing"), IsEmpty());
+
+  broker.Restart();
+  ASSERT_TRUE(log.recorder->WaitFor("mqtt: disconnected ("));
+  ASSERT_TRUE(log.recorder->WaitFor("mqtt: re-subscribing to topic: ", 2));
+  ASSERT_TRUE(broker.WaitForLog("+/devices/+/events/activations"));
+  ASSERT_TRUE(broker.WaitForLog("+/devices/+/up"));
+
+  MQTTProbe probe(broker);
+  ASSERT_TRUE(probe.Publish("app/devices/dev/up", R"({"port":1})"));
+  ASSERT_TRUE(probe.Publish("app/devices/dev/events/activations", R"({})"));
+  std::unique_lock lock(mu);
+  ASSERT_TRUE(cv.wait_for(lock, kBound, [&] { return seen.size() >= 2; }));
+  EXPECT_THAT(seen, ElementsAre("up app/dev", "activation app/dev"));
+  EXPECT_THAT(log.recorder->Messages("mqtt: re-subscribing"),
+              ::testing::UnorderedElementsAre(
+                  "mqtt: re-subscribing to topic: +/devices/+/up",
+                  "mqtt: re-subscribing to topic: +/devices/+/events/activations"));
+  EXPECT_GE(log.recorder->Messages("mqtt: connected").size(), 2u);
+}
+
+}  // namespace
+}  // namespace vyn::mqtt
