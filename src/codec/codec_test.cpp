@@ -10,6 +10,7 @@
 #include "codec/prototest/differential.h"
 #include "codec/registry.h"
 #include "codec/sample/sample_records.h"
+#include "sample.pb.h"
 
 namespace vyn::sample {
 
@@ -76,6 +77,13 @@ TEST(Encode, FieldForms) {
     Result<size_t> n = s.MarshalToSizedBuffer(b);
     ASSERT_TRUE(n.ok());
     EXPECT_EQ(*n, b.size());
+    // protoc agrees, but for the two rules where a record does not come
+    // back equal: NaN equals nothing, and a member without its record is
+    // written as an unset oneof.
+    if (c.name != "float NaN" && c.name != "oneof member without record writes nothing") {
+      vyntest::Sample theirs;
+      EXPECT_EQ(prototest::RoundTrip(s, theirs), "");
+    }
   }
 }
 
