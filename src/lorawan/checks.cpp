@@ -12,6 +12,13 @@ Error ExpectLength(ByteView data, size_t n) {
   return errors::New(format::Sprintf("lorawan: %d bytes of data are expected", n));
 }
 
+Error ReadOneByte(ByteView data, uint8_t& out) {
+  if (Error err = ExpectLength(data, 1)) return err;
+  Reader r(data);
+  if (!r.Byte(out)) return ExpectLength({}, 1);
+  return Error();
+}
+
 Error CheckFrequency(uint32_t hz, const FrequencyChecks& checks) {
   bool too_high = hz / 100 > 0xFFFFFF;
   bool not_multiple = hz % 100 != 0;

@@ -16,6 +16,10 @@ using errors::Error;
 // data is expected" or "lorawan: %d bytes of data are expected".
 Error ExpectLength(ByteView data, size_t n);
 
+// Reads the one byte of `data`; "lorawan: 1 byte of data is expected" for
+// any other length.
+Error ReadOneByte(ByteView data, uint8_t& out);
+
 // The two checks of a frequency that travels as its hundredth in 3 bytes,
 // with the texts of the record that carries it. `multiple_first` says which
 // check comes first.

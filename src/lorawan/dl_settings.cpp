@@ -9,7 +9,7 @@ namespace vyn::lorawan {
 Error DLSettings::AppendBinary(Bytes& out) const {
   if (RX2DataRate > 15) return errors::New("lorawan: max value of RX2DataRate is 15");
   if (RX1DROffset > 7) return errors::New("lorawan: max value of RX1DROffset is 7");
-  out.push_back(static_cast<uint8_t>(RX1DROffset << 4 | RX2DataRate));
+  Writer(out).Byte(static_cast<uint8_t>(RX1DROffset << 4 | RX2DataRate));
   return Error();
 }
 
@@ -20,8 +20,9 @@ Result<Bytes> DLSettings::MarshalBinary() const {
 }
 
 Error DLSettings::UnmarshalBinary(ByteView data) {
-  if (Error err = ExpectLength(data, 1)) return err;
-  SetByte(data[0]);
+  uint8_t b = 0;
+  if (Error err = ReadOneByte(data, b)) return err;
+  SetByte(b);
   return Error();
 }
 

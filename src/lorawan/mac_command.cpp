@@ -79,20 +79,22 @@ Result<MACPayloadAndSize> GetMACPayloadAndSize(bool uplink, CID cid) {
 
 Error MACCommand::AppendBinary(Bytes& out) const {
   if (!CID.IsValid()) return InvalidCID(CID);
-  out.push_back(CID);
+  Writer(out).Byte(CID);
   if (!Payload) return Error();
   return Payload->AppendBinary(out);
 }
 
 Error MACCommand::UnmarshalBinary(bool uplink, ByteView data) {
-  if (data.empty()) return errors::New("lorawan: at least 1 byte of data is expected");
-  CID = data[0];
+  Reader r(data);
+  uint8_t cid = 0;
+  if (!r.Byte(cid)) return errors::New("lorawan: at least 1 byte of data is expected");
+  CID = cid;
   if (!CID.IsValid()) return InvalidCID(CID);
-  if (data.size() == 1) return Error();
+  if (r.Remaining() == 0) return Error();
   Result<MACPayloadAndSize> found = GetMACPayloadAndSize(uplink, CID);
   if (!found.ok()) return found.error();
   Payload = std::move(found->payload);
-  return Payload->UnmarshalBinary(data.subspan(1));
+  return Payload->UnmarshalBinary(r.Rest());
 }
 
 JSON MACCommand::ToJSON() const {

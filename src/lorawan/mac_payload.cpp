@@ -41,8 +41,9 @@ Result<Bytes> FCtrl::MarshalBinary() const {
 }
 
 Error FCtrl::UnmarshalBinary(ByteView data) {
-  if (Error err = ExpectLength(data, 1)) return err;
-  SetByte(data[0]);
+  uint8_t b = 0;
+  if (Error err = ReadOneByte(data, b)) return err;
+  SetByte(b);
   return Error();
 }
 
@@ -101,7 +102,7 @@ Error MACPayload::AppendBinary(Bytes& out) const {
     return Error();
   }
   if (*FPort == 0 && !FHDR.FOpts.empty()) return errors::New("lorawan: FPort must not be 0 when FOpts are set");
-  out.push_back(*FPort);
+  Writer(out).Byte(*FPort);
   return appendPayload(out);
 }
 
@@ -123,9 +124,10 @@ Result<Bytes> MACPayload::marshalPayload() const {
 }
 
 Error MACPayload::UnmarshalBinary(bool uplink, ByteView data) {
-  if (data.size() < kFHDRMinLength) return errors::New("lorawan: at least 7 bytes needed to decode FHDR");
-  size_t options = data[4] & 0x0F;
   Reader r(data);
+  ByteView fixed;
+  if (!Reader(data).Take(kFHDRMinLength, fixed)) return errors::New("lorawan: at least 7 bytes needed to decode FHDR");
+  size_t options = fixed[4] & 0x0F;  // FOptsLen of the FCtrl byte
   ByteView header;
   if (!r.Take(kFHDRMinLength + options, header)) return errors::New("lorawan: not enough bytes to decode FHDR");
   if (Error err = FHDR.UnmarshalBinary(uplink, header)) return err;

@@ -40,8 +40,11 @@ Result<Bytes> ChMask::MarshalBinary() const {
 
 Error ChMask::UnmarshalBinary(ByteView data) {
   if (Error err = ExpectLength(data, 2)) return err;
+  Reader r(data);
+  uint16_t bits = 0;
+  if (!r.Uint16LE(bits)) return ExpectLength({}, 2);
   for (size_t i = 0; i < size(); i++) {
-    if (HasBit(data[i / 8], int(i % 8))) (*this)[i] = true;
+    if ((bits >> i & 1) != 0) (*this)[i] = true;
   }
   return Error();
 }
@@ -53,21 +56,22 @@ Result<Bytes> Redundancy::MarshalBinary() const {
 }
 
 Error Redundancy::UnmarshalBinary(ByteView data) {
-  if (Error err = ExpectLength(data, 1)) return err;
-  ChMaskCntl = (data[0] >> 4) & 0x07;
-  NbRep = data[0] & 0x0F;
+  uint8_t b = 0;
+  if (Error err = ReadOneByte(data, b)) return err;
+  ChMaskCntl = (b >> 4) & 0x07;
+  NbRep = b & 0x0F;
   return Error();
 }
 
 Error LinkCheckAnsPayload::AppendBinary(Bytes& out) const {
-  out.push_back(Margin);
-  out.push_back(GwCnt);
+  Writer(out).Byte(Margin);
+  Writer(out).Byte(GwCnt);
   return Error();
 }
 Error LinkCheckAnsPayload::UnmarshalBinary(ByteView data) {
   if (Error err = ExpectLength(data, 2)) return err;
-  Margin = data[0];
-  GwCnt = data[1];
+  Reader r(data);
+  if (!r.Byte(Margin) || !r.Byte(GwCnt)) return ExpectLength({}, 2);
   return Error();
 }
 JSON LinkCheckAnsPayload::ToJSON() const { return JSON{{"margin", Margin}, {"gwCnt", GwCnt}}; }
@@ -85,10 +89,14 @@ Error LinkADRReqPayload::AppendBinary(Bytes& out) const {
 }
 Error LinkADRReqPayload::UnmarshalBinary(ByteView data) {
   if (Error err = ExpectLength(data, 4)) return err;
-  DataRate = data[0] >> 4;
-  TXPower = data[0] & 0x0F;
-  if (Error err = ChMask.UnmarshalBinary(data.subspan(1, 2))) return err;
-  return Redundancy.UnmarshalBinary(data.subspan(3, 1));
+  Reader r(data);
+  uint8_t rate = 0;
+  ByteView mask;
+  if (!r.Byte(rate) || !r.Take(2, mask)) return ExpectLength({}, 4);
+  DataRate = rate >> 4;
+  TXPower = rate & 0x0F;
+  if (Error err = ChMask.UnmarshalBinary(mask)) return err;
+  return Redundancy.UnmarshalBinary(r.Rest());
 }
 JSON LinkADRReqPayload::ToJSON() const {
   JSON mask = JSON::array();
@@ -100,14 +108,15 @@ JSON LinkADRReqPayload::ToJSON() const {
 }
 
 Error LinkADRAnsPayload::AppendBinary(Bytes& out) const {
-  out.push_back(Bit(ChannelMaskACK, 0) | Bit(DataRateACK, 1) | Bit(PowerACK, 2));
+  Writer(out).Byte(Bit(ChannelMaskACK, 0) | Bit(DataRateACK, 1) | Bit(PowerACK, 2));
   return Error();
 }
 Error LinkADRAnsPayload::UnmarshalBinary(ByteView data) {
-  if (Error err = ExpectLength(data, 1)) return err;
-  if (HasBit(data[0], 0)) ChannelMaskACK = true;
-  if (HasBit(data[0], 1)) DataRateACK = true;
-  if (HasBit(data[0], 2)) PowerACK = true;
+  uint8_t b = 0;
+  if (Error err = ReadOneByte(data, b)) return err;
+  if (HasBit(b, 0)) ChannelMaskACK = true;
+  if (HasBit(b, 1)) DataRateACK = true;
+  if (HasBit(b, 2)) PowerACK = true;
   return Error();
 }
 JSON LinkADRAnsPayload::ToJSON() const {
@@ -118,12 +127,13 @@ Error DutyCycleReqPayload::AppendBinary(Bytes& out) const {
   if (MaxDCycle > 15 && MaxDCycle != 255) {
     return errors::New("lorawan: only a MaxDCycle value of 0 - 15 and 255 is allowed");
   }
-  out.push_back(MaxDCycle);
+  Writer(out).Byte(MaxDCycle);
   return Error();
 }
 Error DutyCycleReqPayload::UnmarshalBinary(ByteView data) {
-  if (Error err = ExpectLength(data, 1)) return err;
-  MaxDCycle = data[0];
+  uint8_t b = 0;
+  if (Error err = ReadOneByte(data, b)) return err;
+  MaxDCycle = b;
   return Error();
 }
 JSON DutyCycleReqPayload::ToJSON() const { return JSON{{"maxDCycle", MaxDCycle}}; }
@@ -148,14 +158,15 @@ JSON RX2SetupReqPayload::ToJSON() const {
 }
 
 Error RX2SetupAnsPayload::AppendBinary(Bytes& out) const {
-  out.push_back(Bit(ChannelACK, 0) | Bit(RX2DataRateACK, 1) | Bit(RX1DROffsetACK, 2));
+  Writer(out).Byte(Bit(ChannelACK, 0) | Bit(RX2DataRateACK, 1) | Bit(RX1DROffsetACK, 2));
   return Error();
 }
 Error RX2SetupAnsPayload::UnmarshalBinary(ByteView data) {
-  if (Error err = ExpectLength(data, 1)) return err;
-  ChannelACK = HasBit(data[0], 0);
-  RX2DataRateACK = HasBit(data[0], 1);
-  RX1DROffsetACK = HasBit(data[0], 2);
+  uint8_t b = 0;
+  if (Error err = ReadOneByte(data, b)) return err;
+  ChannelACK = HasBit(b, 0);
+  RX2DataRateACK = HasBit(b, 1);
+  RX1DROffsetACK = HasBit(b, 2);
   return Error();
 }
 JSON RX2SetupAnsPayload::ToJSON() const {
@@ -165,15 +176,17 @@ JSON RX2SetupAnsPayload::ToJSON() const {
 Error DevStatusAnsPayload::AppendBinary(Bytes& out) const {
   if (Margin < -32) return errors::New("lorawan: min value of Margin is -32");
   if (Margin > 31) return errors::New("lorawan: max value of Margin is 31");
-  out.push_back(Battery);
-  out.push_back(static_cast<uint8_t>(Margin < 0 ? Margin + 64 : Margin));
+  Writer(out).Byte(Battery);
+  Writer(out).Byte(static_cast<uint8_t>(Margin < 0 ? Margin + 64 : Margin));
   return Error();
 }
 Error DevStatusAnsPayload::UnmarshalBinary(ByteView data) {
   if (Error err = ExpectLength(data, 2)) return err;
-  Battery = data[0];
+  Reader r(data);
+  uint8_t margin = 0;
+  if (!r.Byte(Battery) || !r.Byte(margin)) return ExpectLength({}, 2);
   // Bits 6-7 are not masked: a byte above 63 wraps in the signed field.
-  Margin = static_cast<int8_t>(data[1] <= 31 ? data[1] : data[1] - 64);
+  Margin = static_cast<int8_t>(margin <= 31 ? margin : margin - 64);
   return Error();
 }
 JSON DevStatusAnsPayload::ToJSON() const { return JSON{{"battery", Battery}, {"margin", Margin}}; }
@@ -204,13 +217,14 @@ JSON NewChannelReqPayload::ToJSON() const {
 }
 
 Error NewChannelAnsPayload::AppendBinary(Bytes& out) const {
-  out.push_back(Bit(ChannelFrequencyOK, 0) | Bit(DataRateRangeOK, 1));
+  Writer(out).Byte(Bit(ChannelFrequencyOK, 0) | Bit(DataRateRangeOK, 1));
   return Error();
 }
 Error NewChannelAnsPayload::UnmarshalBinary(ByteView data) {
-  if (Error err = ExpectLength(data, 1)) return err;
-  ChannelFrequencyOK = HasBit(data[0], 0);
-  DataRateRangeOK = HasBit(data[0], 1);
+  uint8_t b = 0;
+  if (Error err = ReadOneByte(data, b)) return err;
+  ChannelFrequencyOK = HasBit(b, 0);
+  DataRateRangeOK = HasBit(b, 1);
   return Error();
 }
 JSON NewChannelAnsPayload::ToJSON() const {
@@ -219,12 +233,13 @@ JSON NewChannelAnsPayload::ToJSON() const {
 
 Error RXTimingSetupReqPayload::AppendBinary(Bytes& out) const {
   if (Delay > 15) return errors::New("lorawan: the max value of Delay is 15");
-  out.push_back(Delay);
+  Writer(out).Byte(Delay);
   return Error();
 }
 Error RXTimingSetupReqPayload::UnmarshalBinary(ByteView data) {
-  if (Error err = ExpectLength(data, 1)) return err;
-  Delay = data[0];
+  uint8_t b = 0;
+  if (Error err = ReadOneByte(data, b)) return err;
+  Delay = b;
   return Error();
 }
 JSON RXTimingSetupReqPayload::ToJSON() const { return JSON{{"delay", Delay}}; }
@@ -233,15 +248,16 @@ Error TXParamSetupReqPayload::AppendBinary(Bytes& out) const {
   const auto* found = std::find(kEIRPTable.begin(), kEIRPTable.end(), MaxEIRP);
   if (found == kEIRPTable.end()) return errors::New("lorawan: invalid MaxEIRP value");
   auto position = static_cast<uint8_t>(found - kEIRPTable.begin());
-  out.push_back(Bit(DownlinkDwelltime == DwellTime400ms, 5) | Bit(UplinkDwellTime == DwellTime400ms, 4) |
+  Writer(out).Byte(Bit(DownlinkDwelltime == DwellTime400ms, 5) | Bit(UplinkDwellTime == DwellTime400ms, 4) |
                 position);
   return Error();
 }
 Error TXParamSetupReqPayload::UnmarshalBinary(ByteView data) {
-  if (Error err = ExpectLength(data, 1)) return err;
-  if (HasBit(data[0], 4)) UplinkDwellTime = DwellTime400ms;
-  if (HasBit(data[0], 5)) DownlinkDwelltime = DwellTime400ms;
-  MaxEIRP = kEIRPTable[data[0] & 0x0F];
+  uint8_t b = 0;
+  if (Error err = ReadOneByte(data, b)) return err;
+  if (HasBit(b, 4)) UplinkDwellTime = DwellTime400ms;
+  if (HasBit(b, 5)) DownlinkDwelltime = DwellTime400ms;
+  MaxEIRP = kEIRPTable[b & 0x0F];
   return Error();
 }
 JSON TXParamSetupReqPayload::ToJSON() const {
@@ -265,13 +281,14 @@ Error DLChannelReqPayload::UnmarshalBinary(ByteView data) {
 JSON DLChannelReqPayload::ToJSON() const { return JSON{{"chIndex", ChIndex}, {"freq", Freq}}; }
 
 Error DLChannelAnsPayload::AppendBinary(Bytes& out) const {
-  out.push_back(Bit(ChannelFrequencyOK, 0) | Bit(UplinkFrequencyExists, 1));
+  Writer(out).Byte(Bit(ChannelFrequencyOK, 0) | Bit(UplinkFrequencyExists, 1));
   return Error();
 }
 Error DLChannelAnsPayload::UnmarshalBinary(ByteView data) {
-  if (Error err = ExpectLength(data, 1)) return err;
-  ChannelFrequencyOK = HasBit(data[0], 0);
-  UplinkFrequencyExists = HasBit(data[0], 1);
+  uint8_t b = 0;
+  if (Error err = ReadOneByte(data, b)) return err;
+  ChannelFrequencyOK = HasBit(b, 0);
+  UplinkFrequencyExists = HasBit(b, 1);
   return Error();
 }
 JSON DLChannelAnsPayload::ToJSON() const {

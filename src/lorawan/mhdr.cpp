@@ -22,8 +22,9 @@ std::string Major::String() const {
 }
 
 Error MHDR::UnmarshalBinary(ByteView data) {
-  if (Error err = ExpectLength(data, 1)) return err;
-  SetByte(data[0]);
+  uint8_t b = 0;
+  if (Error err = ReadOneByte(data, b)) return err;
+  SetByte(b);
   return Error();
 }
 
