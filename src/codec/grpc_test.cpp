@@ -3,6 +3,7 @@
 // from protoc's classes, on 127.0.0.1.
 #include <grpcpp/grpcpp.h>
 #include <grpcpp/impl/codegen/client_unary_call.h>
+#include <grpcpp/support/sync_stream.h>
 #include <grpcpp/impl/codegen/rpc_method.h>
 #include <gtest/gtest.h>
 
@@ -22,6 +23,17 @@ class MirrorService final : public vyntest::Mirror::Service {
     *out = *in;
     out->set_i32(in->i32() + 1);
     if (in->text() == "bad") out->set_dev_eui("xy");
+    return grpc::Status::OK;
+  }
+  // Streams one leaf per name of the request.
+  grpc::Status Repeat(grpc::ServerContext*, const vyntest::Sample* in,
+                      grpc::ServerWriter<vynother::Leaf>* out) override {
+    for (int i = 0; i < in->names_size(); ++i) {
+      vynother::Leaf leaf;
+      leaf.set_n(i);
+      leaf.set_s(in->names(i));
+      out->Write(leaf);
+    }
     return grpc::Status::OK;
   }
 };
@@ -94,6 +106,21 @@ TEST_F(Grpc, UnaryCallCarriesRecords) {
   ASSERT_TRUE(ReflectKeepingErrors(in, &out).ok());
   EXPECT_EQ(out.I32, 1);
   EXPECT_EQ(out.S, "x");
+}
+
+TEST_F(Grpc, ServerStreamsCarryOurRecords) {
+  Sample in;
+  in.Names = {"a", "b", ""};
+  grpc::ClientContext ctx;
+  grpc::internal::RpcMethod method("/vyntest.Mirror/Repeat", grpc::internal::RpcMethod::SERVER_STREAMING,
+                                   channel_);
+  std::unique_ptr<grpc::ClientReader<Leaf>> reader(
+      grpc::internal::ClientReaderFactory<Leaf>::Create(channel_.get(), method, &ctx, in));
+  std::vector<std::string> got;
+  Leaf leaf;
+  while (reader->Read(&leaf)) got.push_back(std::to_string(leaf.N) + leaf.S);
+  EXPECT_TRUE(reader->Finish().ok());
+  EXPECT_EQ(got, (std::vector<std::string>{"0a", "1b", "2"}));
 }
 
 TEST(GrpcBuffer, SerialisesIntoOneSlice) {
