@@ -2,7 +2,7 @@
 // error values, descriptor and text-form rule), one `MessageType` per message
 // class (its names and field table) and one `EnumType` per enum (its name
 // tables). Records never hold these; each record class returns its
-// `MessageType` and the engine in codec.cpp does the rest.
+// `MessageType` and the engine (encode, decode, compare, text) does the rest.
 //
 // Tables are built with the helpers of fields.h, once, inside the record
 // class's `Type()`; they are immutable afterwards and shared by all threads.
