@@ -1,33 +1,20 @@
 #include "vynctl/util/oauth_client.h"
 
+#include "vynctl/util/identity.h"
+#include "vynctl/util/settings.h"
+
 namespace vyn::util {
-namespace {
 
-// Hands out the token while it is valid. Renewal needs the account
-// library's OAuth flows; until they are linked in, an expired token fails.
-class StoredTokenSource : public TokenSource {
- public:
-  explicit StoredTokenSource(oauth::Token token) : token_(std::move(token)) {}
-  Result<oauth::Token> Token() override {
-    if (token_.Valid()) return token_;
-    if (token_.RefreshToken.empty()) {
-      return errors::New("oauth2: token expired and refresh token is not set");
-    }
-    return errors::New("oauth2: cannot renew the token: the OAuth flows are not available");
-  }
-
- private:
-  oauth::Token token_;
-};
-
-}  // namespace
-
-std::shared_ptr<TokenSource> AccountServerTokenSource(const oauth::Token& token) {
-  return std::make_shared<StoredTokenSource>(token);
+oauth::Config GetOAuth() {
+  auto client = std::make_shared<oauth::Client>();
+  client->ID = "vynctl";
+  client->Secret = GetString("oauth-client-secret");
+  client->ExtraHeaders["User-Agent"] = GetUserAgent();
+  return oauth::OAuth(GetString("auth-server"), client);
 }
 
-Result<oauth::Token> ExchangeAccessCode(const std::string&) {
-  return errors::New("oauth2: the OAuth flows are not available");
+std::shared_ptr<oauth::TokenSource> AccountServerTokenSource(const oauth::Token& token) {
+  return GetOAuth().TokenSource(token);
 }
 
 }  // namespace vyn::util

@@ -7,17 +7,15 @@
 #include <memory>
 #include <string>
 
-#include "accountlib/oauth/token.h"
-#include "utils/errors/result.h"
-#include "vynctl/util/session.h"
+#include "accountlib/oauth/oauth.h"
 
 namespace vyn::util {
 
+// The OAuth configuration of the tool (with the empty cache), made anew.
+oauth::Config GetOAuth();
+
 // A source that hands out `token` while it is valid and renews it with its
 // refresh token once it has expired (10 seconds before its expiry).
-std::shared_ptr<TokenSource> AccountServerTokenSource(const oauth::Token& token);
-
-// The authorisation-code grant: exchanges an access code for a token.
-Result<oauth::Token> ExchangeAccessCode(const std::string& access_code);
+std::shared_ptr<oauth::TokenSource> AccountServerTokenSource(const oauth::Token& token);
 
 }  // namespace vyn::util

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <cstring>
 
+#include "accountlib/cache/cache.h"
 #include "common/format/format.h"
 #include "common/grpc/vynctx/vynctx.h"
-#include "vynctl/util/files.h"
 #include "vynctl/util/identity.h"
 #include "vynctl/util/oauth_client.h"
 #include "vynctl/util/paths.h"
@@ -25,19 +25,26 @@ constexpr const char* kInvalidAccount =
 std::string TokenPath() { return JoinPath({GetDataDir(), TokenFilename()}); }
 std::string DerivedTokensPath() { return JoinPath({GetDataDir(), DerivedTokensFilename()}); }
 
+// The token file, through the account library's file cache: one file per
+// server key in the data directory, written whole with mode 0600 in a
+// directory of mode 0700. The cache key (the server) does not choose the
+// file: the name always follows the current `auth-server` setting.
+std::shared_ptr<cache::Cache> TokenCache() {
+  return cache::FileCacheWithNameFn(GetDataDir(), [](const std::string&) { return TokenFilename(); });
+}
+
 // The stored token; ends the run when there is none or it cannot be read.
 std::optional<oauth::Token> StoredToken(const log::Logger& logger) {
-  bool missing = false;
-  auto data = ReadFile(TokenPath(), &missing);
-  if (!data.ok() && !missing && errno != EACCES) {
+  auto data = TokenCache()->Get(GetString("auth-server"));
+  if (!data.ok()) {
     logger->WithError(data.error())->Fatal("Could not read stored token");
     return std::nullopt;
   }
-  if (!data.ok() || data->empty()) {
+  if (!*data || (*data)->empty()) {
     logger->Fatal(kNoAccount);
     return std::nullopt;
   }
-  auto token = oauth::DecodeToken(*data);
+  auto token = oauth::DecodeToken(**data);
   if (!token.ok()) {
     logger->Fatal(kInvalidAccount);
     return std::nullopt;
@@ -45,12 +52,10 @@ std::optional<oauth::Token> StoredToken(const log::Logger& logger) {
   return *token;
 }
 
-// Saves the token whole, owner-only, in a directory only the owner can enter:
-// the file holds the user's credentials.
 void SaveToken(const log::Logger& logger, const oauth::Token& token) {
-  errors::Error err = MakeDirs(GetDataDir(), 0700);
-  if (!err) err = WriteFileAtomic(TokenPath(), oauth::EncodeToken(token), 0600);
-  if (err) logger->WithError(err)->Fatal("Could not save access token");
+  if (auto err = TokenCache()->Set(GetString("auth-server"), oauth::EncodeToken(token))) {
+    logger->WithError(err)->Fatal("Could not save access token");
+  }
 }
 
 // The tool's token source: asks the account server's source and saves every
@@ -128,7 +133,7 @@ account::Account GetAccount(const log::Logger& logger) {
 }
 
 Result<oauth::Token> Login(const log::Logger& logger, const std::string& access_code) {
-  auto token = ExchangeAccessCode(access_code);
+  auto token = GetOAuth().Exchange(access_code);
   if (!token.ok()) return token.error();
   SaveToken(logger, *token);
   return token;

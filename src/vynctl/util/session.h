@@ -17,7 +17,7 @@
 #include <string>
 
 #include "accountlib/account/account.h"
-#include "accountlib/oauth/token.h"
+#include "accountlib/oauth/oauth.h"
 #include "accountlib/tokens/tokens.h"
 #include "common/grpc/vynctx/context.h"
 #include "common/log/log.h"
@@ -25,12 +25,8 @@
 
 namespace vyn::util {
 
-// Hands out OAuth tokens.
-class TokenSource {
- public:
-  virtual ~TokenSource() = default;
-  virtual Result<oauth::Token> Token() = 0;
-};
+// Hands out OAuth tokens: `Token() -> Result<oauth::Token>`.
+using TokenSource = oauth::TokenSource;
 
 // The run's token source (made on the first call from the token file): hands
 // out the stored token while it is valid, refreshes it once it has expired,

@@ -112,10 +112,73 @@ TEST_F(SessionTest, GetAccountCarriesTheTokenAndTheUserAgent) {
   EXPECT_THAT(GetUserAgent(), HasSubstr("vynctl/2.0.0-abc ("));
 }
 
-TEST_F(SessionTest, AnExpiredTokenWithoutRenewalEndsTheRun) {
-  WriteToken(R"({"access_token":"old","expiry":"2001-01-01T00:00:00Z"})");
+// The refresh grant's answer: a new access token valid for an hour.
+constexpr const char* kRefreshed =
+    R"({"access_token":"new-token","token_type":"bearer","refresh_token":"r2","expires_in":3600})";
+
+TEST_F(SessionTest, ATokenAboutToExpireIsRefreshedAndSaved) {
+  const auto soon = accountutil::Now().Add(std::chrono::seconds(5));
+  oauth::Token near{"old-token", "bearer", "r1", soon};
+  WriteToken(oauth::EncodeToken(near));
+  server_.On("POST", "/users/token", Reply::JSON(200, kRefreshed));
+  auto token = GetTokenSource(logger_).Token();
+  ASSERT_TRUE(token.ok()) << token.error().Text();
+  EXPECT_EQ(token->AccessToken, "new-token");
+  auto seen = server_.RequestsTo("POST", "/users/token");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].FormValue("grant_type"), "refresh_token");
+  EXPECT_EQ(seen[0].FormValue("refresh_token"), "r1");
+  EXPECT_EQ(seen[0].Header("User-Agent"), GetUserAgent());
+  auto saved = oauth::DecodeToken(Read(TokenFile()));
+  ASSERT_TRUE(saved.ok());
+  EXPECT_EQ(saved->AccessToken, "new-token");
+  EXPECT_EQ(saved->RefreshToken, "r2");
+}
+
+TEST_F(SessionTest, AnExpiredTokenThatCannotBeRenewedEndsTheRun) {
+  WriteToken(R"({"access_token":"old","refresh_token":"r1","expiry":"2001-01-01T00:00:00Z"})");
+  server_.On("POST", "/users/token", Reply::JSON(401, R"({"error":"invalid_grant"})"));
   GetAccount(logger_);
   EXPECT_THAT(logger().fatal(), HasSubstr("Could not get access token error="));
+}
+
+TEST_F(SessionTest, ForcedRefreshSavesTheNewToken) {
+  WriteToken(kValidToken);
+  server_.On("POST", "/users/token", Reply::JSON(200, kRefreshed));
+  ForceRefreshToken(logger_);
+  EXPECT_EQ(logger().fatal(), "");
+  EXPECT_EQ(oauth::DecodeToken(Read(TokenFile()))->AccessToken, "new-token");
+  EXPECT_EQ(GetTokenSource(logger_).Token()->AccessToken, "new-token");
+  EXPECT_EQ(server_.RequestsTo("POST", "/users/token").size(), 1u);
+}
+
+TEST_F(SessionTest, AFailedForcedRefreshKeepsTheSavedTokenAndIsRetried) {
+  WriteToken(kValidToken);
+  server_.On("POST", "/users/token",
+             {Reply::JSON(500, R"({"error":"down"})"), Reply::JSON(200, kRefreshed)});
+  ForceRefreshToken(logger_);
+  EXPECT_EQ(logger().fatal(), "");
+  EXPECT_EQ(oauth::DecodeToken(Read(TokenFile()))->AccessToken, "full-token");
+  EXPECT_EQ(GetTokenSource(logger_).Token()->AccessToken, "new-token");
+  EXPECT_EQ(oauth::DecodeToken(Read(TokenFile()))->AccessToken, "new-token");
+}
+
+TEST_F(SessionTest, LoginExchangesTheCodeAndCreatesTheDataDirectoryOwnerOnly) {
+  server_.On("POST", "/users/token", Reply::JSON(200, kRefreshed));
+  auto token = Login(logger_, "the-code");
+  ASSERT_TRUE(token.ok()) << token.error().Text();
+  auto seen = server_.RequestsTo("POST", "/users/token");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].FormValue("grant_type"), "authorization_code");
+  EXPECT_EQ(seen[0].FormValue("code"), "the-code");
+  EXPECT_EQ(Mode(data_), 0700);
+  EXPECT_EQ(Mode(TokenFile()), 0600);
+  EXPECT_EQ(oauth::DecodeToken(Read(TokenFile()))->AccessToken, "new-token");
+
+  server_.On("POST", "/users/token", Reply::JSON(401, R"({"error":"invalid_grant","error_description":"bad code"})"));
+  auto refused = Login(logger_, "wrong");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().Text(), "bad code");
 }
 
 TEST_F(SessionTest, SwitchingTheAccountServerSwitchesTheTokenFile) {
