@@ -7,7 +7,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
+#include <atomic>
 #include <regex>
+#include <thread>
 
 #include "mqtt/connection.h"
 #include "mqtt/default_client.h"
@@ -48,11 +52,73 @@ class Silent {
   }
   ~Silent() { close(fd_); }
   const std::string& URL() const { return url_; }
+  int fd() const { return fd_; }
 
  private:
   int fd_ = -1;
   std::string url_;
 };
+
+// Forwards one connection to the broker, but only `delay` after it was
+// accepted, so that the broker's answer to a connect comes late.
+class DelayedProxy {
+ public:
+  DelayedProxy(int broker_port, std::chrono::milliseconds delay) : listener_(true) {
+    std::string url = listener_.URL();
+    port_ = url.substr(url.rfind(':') + 1);
+    thread_ = std::thread([this, broker_port, delay] { Run(broker_port, delay); });
+  }
+  ~DelayedProxy() {
+    stop_ = true;
+    thread_.join();
+  }
+  std::string URL() const { return "tcp://127.0.0.1:" + port_; }
+
+ private:
+  void Run(int broker_port, std::chrono::milliseconds delay) {
+    pollfd accept_poll{listener_.fd(), POLLIN, 0};
+    while (!stop_ && poll(&accept_poll, 1, 50) == 0) {
+    }
+    if (stop_) return;
+    int client = accept(listener_.fd(), nullptr, nullptr);
+    std::this_thread::sleep_for(delay);
+    int upstream = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(broker_port));
+    if (connect(upstream, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+      pollfd fds[2] = {{client, POLLIN, 0}, {upstream, POLLIN, 0}};
+      char buffer[4096];
+      while (!stop_) {
+        if (poll(fds, 2, 50) <= 0) continue;
+        for (int i = 0; i < 2; i++) {
+          if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+          ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+          if (n <= 0 || write(fds[1 - i].fd, buffer, n) != n) stop_ = true;
+        }
+      }
+    }
+    close(upstream);
+    close(client);
+  }
+
+  Silent listener_;
+  std::string port_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+TEST(Connect, WarnsOnceAboutASlowConnection) {
+  Mosquitto broker;
+  DelayedProxy proxy(broker.Port(), std::chrono::milliseconds(1500));
+  RecordingLogger log;
+  DefaultClient client(log.logger, "vynctl", "", "", {proxy.URL()});
+  EXPECT_FALSE(client.Connect());
+  ASSERT_TRUE(log.recorder->WaitFor("mqtt: connected"));
+  EXPECT_THAT(log.recorder->Messages("mqtt: c"),
+              ElementsAre("mqtt: connection took longer than expected...", "mqtt: connected"));
+}
 
 TEST(Connect, PresentsIdentityAndCredentials) {
   Mosquitto broker({.users = {{"my-app", "key-1"}}});
