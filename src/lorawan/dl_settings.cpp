@@ -13,11 +13,7 @@ Error DLSettings::AppendBinary(Bytes& out) const {
   return Error();
 }
 
-Result<Bytes> DLSettings::MarshalBinary() const {
-  Bytes out;
-  if (Error err = AppendBinary(out)) return err;
-  return out;
-}
+Result<Bytes> DLSettings::MarshalBinary() const { return MarshalAppended(*this); }
 
 Error DLSettings::UnmarshalBinary(ByteView data) {
   uint8_t b = 0;

@@ -25,11 +25,7 @@ Error CFList::AppendBinary(Bytes& out) const {
   return Error();
 }
 
-Result<Bytes> CFList::MarshalBinary() const {
-  Bytes out;
-  if (Error err = AppendBinary(out)) return err;
-  return out;
-}
+Result<Bytes> CFList::MarshalBinary() const { return MarshalAppended(*this); }
 
 Error CFList::UnmarshalBinary(ByteView data) {
   if (Error err = ExpectLength(data, kCFListLength)) return err;

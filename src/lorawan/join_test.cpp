@@ -8,17 +8,7 @@ namespace vyn::lorawan {
 namespace {
 
 using testing::Hex;
-
-JoinAcceptPayload SampleAccept() {
-  JoinAcceptPayload p;
-  p.AppNonce.bytes = {0x01, 0x02, 0x03};
-  p.NetID.bytes = {0x04, 0x05, 0x06};
-  p.DevAddr.bytes = {0x26, 0x01, 0x1B, 0xDA};
-  p.DLSettings.RX1DROffset = 2;
-  p.DLSettings.RX2DataRate = 3;
-  p.RXDelay = 1;
-  return p;
-}
+using testing::SampleAccept;
 
 TEST(JoinRequestPayload, EighteenBytesInAirOrder) {
   JoinRequestPayload p;
@@ -45,8 +35,7 @@ TEST(JoinAcceptPayload, TwelveBytesWithoutCFList) {
 }
 
 TEST(JoinAcceptPayload, TwentyEightBytesWithCFList) {
-  JoinAcceptPayload p = SampleAccept();
-  p.CFList = CFList{867100000, 867300000, 867500000, 867700000, 867900000};
+  JoinAcceptPayload p = SampleAccept(/*cflist=*/true);
   Bytes encoded = *p.MarshalBinary();
   EXPECT_EQ(encoded, Hex("030201 060504 DA1B0126 23 01 184F84 E85684 B85E84 886684 586E84 00"));
   JoinAcceptPayload back;

@@ -61,11 +61,7 @@ class MACCommandPayload {
   // The JSON object of the payload; null unless the record defines one.
   virtual JSON ToJSON() const;
 
-  Result<Bytes> MarshalBinary() const {
-    Bytes out;
-    if (Error err = AppendBinary(out)) return err;
-    return out;
-  }
+  Result<Bytes> MarshalBinary() const { return MarshalAppended(*this); }
 };
 
 class MACCommand final : public lorawan::Payload {

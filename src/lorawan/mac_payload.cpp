@@ -69,11 +69,7 @@ Error FHDR::AppendBinary(Bytes& out) const {
   return Error();
 }
 
-Result<Bytes> FHDR::MarshalBinary() const {
-  Bytes out;
-  if (Error err = AppendBinary(out)) return err;
-  return out;
-}
+Result<Bytes> FHDR::MarshalBinary() const { return MarshalAppended(*this); }
 
 Error FHDR::UnmarshalBinary(bool uplink, ByteView data) {
   if (data.size() < kFHDRMinLength) return errors::New("lorawan: at least 7 bytes are expected");

@@ -22,6 +22,14 @@ namespace vyn::lorawan {
 using errors::Error;
 using JSON = nlohmann::ordered_json;
 
+// The binary form of anything with `Error AppendBinary(Bytes&) const`.
+template <class T>
+Result<Bytes> MarshalAppended(const T& value) {
+  Bytes out;
+  if (Error err = value.AppendBinary(out)) return err;
+  return out;
+}
+
 class Payload {
  public:
   virtual ~Payload() = default;
@@ -39,11 +47,7 @@ class Payload {
   virtual JSON ToJSON() const = 0;
 
   // The binary form, or the encoder's error.
-  Result<Bytes> MarshalBinary() const {
-    Bytes out;
-    if (Error err = AppendBinary(out)) return err;
-    return out;
-  }
+  Result<Bytes> MarshalBinary() const { return MarshalAppended(*this); }
 };
 
 // An owned polymorphic object that copies by cloning, so that frames and

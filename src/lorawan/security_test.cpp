@@ -18,6 +18,7 @@ using testing::Hex;
 using testing::KeyFromHex;
 using testing::OpenSSLCMAC;
 using testing::OpenSSLECB;
+using testing::SampleAccept;
 
 constexpr const char* kUplink = "40F17DBE4900020001954378762B11FF0D";
 constexpr const char* kNwkSKey = "44024241ED4CE9A68C6A8BC055233FD3";
@@ -215,18 +216,6 @@ TEST(Security, OverlongMessagesAreRefusedNotMisSigned) {
             "lorawan: FRMPayload of 4081 bytes is too long to encrypt (at most 4080)");
 }
 
-JoinAcceptPayload SampleAccept(bool cflist) {
-  JoinAcceptPayload p;
-  p.AppNonce.bytes = {0x01, 0x02, 0x03};
-  p.NetID.bytes = {0x04, 0x05, 0x06};
-  p.DevAddr.bytes = {0x26, 0x01, 0x1B, 0xDA};
-  p.DLSettings.RX1DROffset = 2;
-  p.DLSettings.RX2DataRate = 3;
-  p.RXDelay = 1;
-  if (cflist) p.CFList = CFList{867100000, 867300000, 867500000, 867700000, 867900000};
-  return p;
-}
-
 TEST(Security, JoinAcceptMatchesTheOpenSSLComputation) {
   struct Case {
     bool cflist;
@@ -284,24 +273,16 @@ TEST(Security, JoinRequestMICMatchesTheOpenSSLComputation) {
 }
 
 TEST(SessionKeys, BlockLayout) {
-  AppNonce appNonce;
-  appNonce.bytes = {0x01, 0x02, 0x03};
-  NetID netID;
-  netID.bytes = {0x04, 0x05, 0x06};
-  DevNonce devNonce;
-  devNonce.bytes = {0x07, 0x08};
-  EXPECT_EQ(HexString(SessionKeyBlock(0x01, appNonce, netID, devNonce)), "01030201060504080700000000000000");
-  EXPECT_EQ(HexString(SessionKeyBlock(0x02, appNonce, netID, devNonce)), "02030201060504080700000000000000");
+  testing::SampleJoin join = testing::SampleJoinValues();
+  EXPECT_EQ(HexString(SessionKeyBlock(0x01, join.appNonce, join.netID, join.devNonce)),
+            "01030201060504080700000000000000");
+  EXPECT_EQ(HexString(SessionKeyBlock(0x02, join.appNonce, join.netID, join.devNonce)),
+            "02030201060504080700000000000000");
 }
 
 TEST(SessionKeys, MatchTheOpenSSLComputation) {
-  AppNonce appNonce;
-  appNonce.bytes = {0x01, 0x02, 0x03};
-  NetID netID;
-  netID.bytes = {0x04, 0x05, 0x06};
-  DevNonce devNonce;
-  devNonce.bytes = {0x07, 0x08};
-  Result<SessionKeys> keys = CalculateSessionKeys(KeyFromHex(kAppKey), appNonce, netID, devNonce);
+  testing::SampleJoin join = testing::SampleJoinValues();
+  Result<SessionKeys> keys = CalculateSessionKeys(KeyFromHex(kAppKey), join.appNonce, join.netID, join.devNonce);
   ASSERT_TRUE(keys.ok());
   EXPECT_EQ(HexString(keys->NwkSKey.bytes),
             HexString(OpenSSLECB(kAppKey, Hex("01 030201 060504 0807 00000000000000"))));

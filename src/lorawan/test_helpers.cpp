@@ -9,6 +9,26 @@
 
 namespace vyn::lorawan::testing {
 
+JoinAcceptPayload SampleAccept(bool cflist) {
+  JoinAcceptPayload p;
+  p.AppNonce.bytes = {0x01, 0x02, 0x03};
+  p.NetID.bytes = {0x04, 0x05, 0x06};
+  p.DevAddr.bytes = {0x26, 0x01, 0x1B, 0xDA};
+  p.DLSettings.RX1DROffset = 2;
+  p.DLSettings.RX2DataRate = 3;
+  p.RXDelay = 1;
+  if (cflist) p.CFList = CFList{867100000, 867300000, 867500000, 867700000, 867900000};
+  return p;
+}
+
+SampleJoin SampleJoinValues() {
+  SampleJoin join;
+  join.appNonce.bytes = {0x01, 0x02, 0x03};
+  join.netID.bytes = {0x04, 0x05, 0x06};
+  join.devNonce.bytes = {0x07, 0x08};
+  return join;
+}
+
 Bytes OpenSSL(const std::string& command_name, const std::string& options, ByteView input) {
   char pattern[] = "/tmp/vyn-lorawan-openssl-XXXXXX";
   const char* dir = mkdtemp(pattern);

@@ -11,6 +11,7 @@
 #include "lorawan/bytes.h"
 #include "lorawan/encoding.h"
 #include "lorawan/identifiers.h"
+#include "lorawan/join.h"
 #include "lorawan/warning.h"
 
 namespace vyn::lorawan::testing {
@@ -47,6 +48,19 @@ class CapturedWarnings {
   std::vector<std::string> lines_;
   WarningSink previous_;
 };
+
+// A join-accept with AppNonce 010203, NetID 040506, DevAddr 26011BDA,
+// RX1DROffset 2, RX2DataRate 3, RXDelay 1 and, when asked, a CFList of the
+// five EU868 extra channels 867.1 to 867.9 MHz.
+JoinAcceptPayload SampleAccept(bool cflist = false);
+
+// The join values 01 02 03, 04 05 06 and 07 08.
+struct SampleJoin {
+  AppNonce appNonce;
+  NetID netID;
+  DevNonce devNonce;
+};
+SampleJoin SampleJoinValues();
 
 // Runs "openssl <command> -in ... -out ... <options>" on `input` and returns
 // its binary output.
