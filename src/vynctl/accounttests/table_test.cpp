@@ -1,0 +1,50 @@
+// The console table of the listing commands.
+#include "vynctl/util/table.h"
+
+#include <gtest/gtest.h>
+
+namespace vyn::util {
+namespace {
+
+TEST(Table, PadsEveryCellToTheWidestOfItsColumn) {
+  Table t({"", "ID", "Description"});
+  t.AddRow({"1", "test", "Test application"});
+  t.AddRow({"10", "a", ""});
+  EXPECT_EQ(t.String(),
+            "  \tID  \tDescription     \n"
+            "1 \ttest\tTest application\n"
+            "10\ta   \t                \n");
+}
+
+TEST(Table, HeaderAloneWhenThereAreNoRows) {
+  EXPECT_EQ(Table({"", "ID"}).String(), "\tID\n");
+}
+
+TEST(Table, CutsCellsLongerThanSeventyCharacters) {
+  struct Case {
+    size_t length;
+    std::string cell;
+  };
+  const std::vector<Case> cases = {
+      {69, std::string(69, 'x')},
+      {70, std::string(70, 'x')},
+      {71, std::string(67, 'x') + "..."},
+      {200, std::string(67, 'x') + "..."},
+  };
+  for (const auto& c : cases) {
+    Table t({"H"});
+    t.AddRow({std::string(c.length, 'x')});
+    const std::string out = t.String();
+    const std::string row = out.substr(out.find('\n') + 1);
+    EXPECT_EQ(row, c.cell + "\n") << c.length;
+  }
+}
+
+TEST(Table, CountsCharactersNotBytes) {
+  Table t({"Name", "X"});
+  t.AddRow({"Zoë", "1"});
+  EXPECT_EQ(t.String(), "Name\tX\nZoë \t1\n");
+}
+
+}  // namespace
+}  // namespace vyn::util
