@@ -28,12 +28,6 @@ std::optional<bool> Visibility(const FlagSet& flags, const std::string& what) {
   return v;
 }
 
-Result<account::Location> ParseAccountLocation(const std::string& text) {
-  auto parsed = util::ParseLocation(text);
-  if (!parsed.ok()) return parsed.error();
-  return account::Location{parsed->Longitude, parsed->Latitude, parsed->Altitude};
-}
-
 // The ID of the command's first argument, lower-cased and checked.
 std::string GatewayID(Invocation& c) {
   std::string id = c.args()[0];
@@ -108,7 +102,7 @@ void GatewaysRegister(Invocation& c) {
   account::GatewaySettings settings;
   if (c.args().size() == 3) {
     settings.AntennaLocation =
-        std::make_shared<account::Location>(Must(ParseAccountLocation(c.args()[2]), "Invalid location"));
+        std::make_shared<account::Location>(Must(util::ParseLocation(c.args()[2]), "Invalid location"));
   }
   auto gw = Must(CurrentAccount().RegisterGateway(id, plan, settings), "Could not register gateway");
   ForceRefresh();
@@ -140,7 +134,7 @@ Result<account::GatewayEdits> GatewayEditsFromFlags(const FlagSet& flags) {
   edits.Owner = Text(flags, "owner");
   edits.FrequencyPlan = Text(flags, "frequency-plan");
   if (std::string location = Text(flags, "location"); !location.empty()) {
-    auto parsed = ParseAccountLocation(location);
+    auto parsed = util::ParseLocation(location);
     if (!parsed.ok()) return parsed.error();
     edits.AntennaLocation = *parsed;
   }
