@@ -147,7 +147,7 @@ TEST(RootCommand, ExitStatusesAndHelp) {
   auto r = box.Run({});
   EXPECT_EQ(r.status, 0);
   EXPECT_THAT(r.out, HasSubstr("vynctl controls Vynmesh from the command line.\n\nUsage:\n  vynctl [command]"));
-  EXPECT_THAT(r.out, HasSubstr("  config      Print the used configuration\n"));
+  EXPECT_THAT(r.out, ::testing::ContainsRegex("\n  config +Print the used configuration\n"));
   EXPECT_THAT(r.out, HasSubstr("      --allow-insecure             Allow insecure fallback if TLS unavailable\n"));
 
   r = box.Run({"config", "--help"});
