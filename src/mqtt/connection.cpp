@@ -115,19 +115,31 @@ Result<std::unique_ptr<Connection>> Connection::New(ConnectionOptions options) {
   return c;
 }
 
-Connection::~Connection() {
+Connection::~Connection() { Close(); }
+
+void Connection::Close() {
+  {
+    // From here on new operations complete at once without the library.
+    std::lock_guard lock(pending_->mu);
+    if (pending_->closed) return;
+    pending_->closed = true;
+  }
   if (client_) {
     try {
-      if (client_->is_connected()) client_->disconnect(0)->wait_for(kCloseDisconnectBound);
+      // Also when not connected: a disconnect ends the library's own
+      // reconnection attempts.
+      bool connected = client_->is_connected();
+      ::mqtt::token_ptr token = client_->disconnect(0);
+      if (connected) token->wait_for(kCloseDisconnectBound);
     } catch (const std::exception&) {
-      // Gone already; destroying the library client closes what is left.
+      // Not connected, or gone already; destroying the library client
+      // closes what is left.
     }
     client_.reset();
   }
   std::map<const Operation*, std::shared_ptr<Operation>> left;
   {
     std::lock_guard lock(pending_->mu);
-    pending_->closed = true;
     left.swap(pending_->ops);
   }
   for (auto& [_, op] : left) op->Complete(ClosedError());
@@ -162,7 +174,14 @@ std::shared_ptr<CompletionToken> Connection::Disconnect(std::chrono::millisecond
   });
 }
 
-bool Connection::IsConnected() const { return client_->is_connected(); }
+bool Connection::IsConnected() const {
+  {
+    // Not held while the library is asked: its callbacks take this lock.
+    std::lock_guard lock(pending_->mu);
+    if (pending_->closed) return false;
+  }
+  return client_->is_connected();
+}
 
 std::shared_ptr<CompletionToken> Connection::Publish(const std::string& topic, int qos,
                                                      bool retained, const std::string& payload) {

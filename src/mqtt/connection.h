@@ -8,9 +8,10 @@
 // filter matches its topic (one message at a time, on the library's
 // thread), and a message that matches none goes to the default handler.
 //
-// Lifetime: the destructor disconnects, stops the library (its threads end
-// before it returns) and completes every still pending token with the
-// error "mqtt: client closed"; no callback runs after it.
+// Lifetime: `Close` (and the destructor) disconnects, stops the library
+// (its threads end before it returns) and completes every still pending
+// token with the error "mqtt: client closed"; no callback runs after it,
+// and later operations complete at once with that error.
 //
 // Internal to the MQTT client.
 #pragma once
@@ -63,6 +64,9 @@ class Connection {
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
+
+  // Closes the connection for good; see Lifetime above.
+  void Close();
 
   std::shared_ptr<CompletionToken> Connect();
   // Disconnects, allowing work in progress `quiesce` to finish.

@@ -41,9 +41,10 @@ DefaultClient::DefaultClient(log::Logger ctx, const std::string& id, const std::
 }
 
 DefaultClient::~DefaultClient() {
+  closing_ = true;
   Disconnect();
   // Stops the library; no handler of this client runs after this.
-  mqtt_.reset();
+  if (mqtt_) mqtt_->Close();
 }
 
 std::unique_ptr<Client> NewClient(log::Logger ctx, const std::string& id,
@@ -64,7 +65,7 @@ void DefaultClient::OnConnectionLost(const std::string& cause) {
 
 void DefaultClient::OnConnected() {
   ctx_->Info("mqtt: connected");
-  if (!reconnecting_) return;
+  if (!reconnecting_ || closing_) return;
   std::map<std::string, internal::MessageHandler> subscriptions;
   {
     std::lock_guard lock(subscriptions_mu_);

@@ -99,6 +99,8 @@ class DefaultClient : public Client {
   mutable std::mutex subscriptions_mu_;
   std::map<std::string, internal::MessageHandler> subscriptions_;
   std::atomic<bool> reconnecting_{false};
+  // Set when destruction starts: a late reconnection renews nothing.
+  std::atomic<bool> closing_{false};
   // Last, so that it is destroyed first: its callbacks use the members above.
   std::unique_ptr<internal::Connection> mqtt_;
 };
