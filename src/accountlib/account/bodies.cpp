@@ -2,12 +2,6 @@
 
 namespace vyn::account::internal {
 
-void WriteOptionalString(JSONWriter& w, const char* key, const std::string& value) {
-  if (value.empty()) return;
-  w.Key(key);
-  w.String(value);
-}
-
 void WriteRights(JSONWriter& w, const NullableList<Right>& rights) {
   if (!rights) {
     w.Null();
@@ -20,10 +14,8 @@ void WriteRights(JSONWriter& w, const NullableList<Right>& rights) {
 
 void WriteJSON(JSONWriter& w, const CreateApplicationReq& r) {
   w.BeginObject();
-  w.Key("name");
-  w.String(r.Name);
-  w.Key("id");
-  w.String(r.AppID);
+  w.StringMember("name", r.Name);
+  w.StringMember("id", r.AppID);
   w.Key("euis");
   if (!r.EUIs) {
     w.Null();
@@ -37,7 +29,7 @@ void WriteJSON(JSONWriter& w, const CreateApplicationReq& r) {
 
 void WriteJSON(JSONWriter& w, const EditAppReq& r) {
   w.BeginObject();
-  WriteOptionalString(w, "name", r.Name);
+  w.OptionalStringMember("name", r.Name);
   w.EndObject();
 }
 
@@ -50,8 +42,7 @@ void WriteJSON(JSONWriter& w, const GrantReq& r) {
 
 void WriteJSON(JSONWriter& w, const AddAccessKeyReq& r) {
   w.BeginObject();
-  w.Key("name");
-  w.String(r.Name);
+  w.StringMember("name", r.Name);
   w.Key("rights");
   WriteRights(w, r.Rights);
   w.EndObject();
@@ -59,41 +50,34 @@ void WriteJSON(JSONWriter& w, const AddAccessKeyReq& r) {
 
 void WriteJSON(JSONWriter& w, const ExchangeReq& r) {
   w.BeginObject();
-  w.Key("username");
-  w.String(r.Username);
-  w.Key("password");
-  w.String(r.Password);
+  w.StringMember("username", r.Username);
+  w.StringMember("password", r.Password);
   w.EndObject();
 }
 
 void WriteJSON(JSONWriter& w, const CreateComponentReq& r) {
   w.BeginObject();
-  w.Key("id");
-  w.String(r.ID);
+  w.StringMember("id", r.ID);
   w.EndObject();
 }
 
 void WriteJSON(JSONWriter& w, const RegisterUserReq& r) {
   w.BeginObject();
-  WriteOptionalString(w, "username", r.Username);
-  w.Key("email");
-  w.String(r.Email);
-  w.Key("password");
-  w.String(r.Password);
+  w.OptionalStringMember("username", r.Username);
+  w.StringMember("email", r.Email);
+  w.StringMember("password", r.Password);
   w.EndObject();
 }
 
 void WriteJSON(JSONWriter& w, const EditProfileReq& r) {
   w.BeginObject();
-  WriteOptionalString(w, "username", r.Username);
-  WriteOptionalString(w, "email", r.Email);
+  w.OptionalStringMember("username", r.Username);
+  w.OptionalStringMember("email", r.Email);
   if (r.Name) {
     w.Key("name");
     w.BeginObject();
-    w.Key("first");
-    w.String(r.Name->First);
-    w.Key("last");
-    w.String(r.Name->Last);
+    w.StringMember("first", r.Name->First);
+    w.StringMember("last", r.Name->Last);
     w.EndObject();
   }
   w.EndObject();
@@ -101,10 +85,8 @@ void WriteJSON(JSONWriter& w, const EditProfileReq& r) {
 
 void WriteJSON(JSONWriter& w, const EditPasswordReq& r) {
   w.BeginObject();
-  w.Key("old_password");
-  w.String(r.OldPassword);
-  w.Key("password");
-  w.String(r.Password);
+  w.StringMember("old_password", r.OldPassword);
+  w.StringMember("password", r.Password);
   w.EndObject();
 }
 

@@ -68,6 +68,5 @@ errors::Error Validate(const CreateComponentReq& r);
 
 // Shared pieces of the writers.
 void WriteRights(JSONWriter& w, const NullableList<Right>& rights);
-void WriteOptionalString(JSONWriter& w, const char* key, const std::string& value);
 
 }  // namespace vyn::account::internal

@@ -119,12 +119,9 @@ errors::Error Decode(const JSON& j, FrequencyPlan& out) {
 
 void WriteJSON(JSONWriter& w, const Location& l) {
   w.BeginObject();
-  w.Key("longitude");
-  w.Double(l.Longitude);
-  w.Key("latitude");
-  w.Double(l.Latitude);
-  w.Key("altitude");
-  w.Int(l.Altitude);
+  w.DoubleMember("longitude", l.Longitude);
+  w.DoubleMember("latitude", l.Latitude);
+  w.IntMember("altitude", l.Altitude);
   w.EndObject();
 }
 
@@ -141,11 +138,11 @@ void WriteJSON(JSONWriter& w, const GatewayAttributes& a) {
 
 void WriteJSON(JSONWriter& w, const GatewayEdits& e) {
   w.BeginObject();
-  internal::WriteOptionalString(w, "owner", e.Owner);
+  w.OptionalStringMember("owner", e.Owner);
   WriteOptionalBool(w, "location_public", e.LocationPublic);
   WriteOptionalBool(w, "status_public", e.StatusPublic);
   WriteOptionalBool(w, "owner_public", e.OwnerPublic);
-  internal::WriteOptionalString(w, "frequency_plan", e.FrequencyPlan);
+  w.OptionalStringMember("frequency_plan", e.FrequencyPlan);
   WriteOptionalBool(w, "auto_update", e.AutoUpdate);
   if (e.AntennaLocation) {
     w.Key("antenna_location");
@@ -167,10 +164,8 @@ void WriteJSON(JSONWriter& w, const GatewayEdits& e) {
 namespace internal {
 void WriteJSON(JSONWriter& w, const RegisterGatewayReq& r) {
   w.BeginObject();
-  w.Key("id");
-  w.String(r.ID);
-  w.Key("frequency_plan");
-  w.String(r.FrequencyPlan);
+  w.StringMember("id", r.ID);
+  w.StringMember("frequency_plan", r.FrequencyPlan);
   if (r.AntennaLocation) {
     w.Key("antenna_location");
     account::WriteJSON(w, *r.AntennaLocation);
@@ -184,7 +179,7 @@ void WriteJSON(JSONWriter& w, const RegisterGatewayReq& r) {
     }
     w.EndObject();
   }
-  WriteOptionalString(w, "router", r.Router);
+  w.OptionalStringMember("router", r.Router);
   w.EndObject();
 }
 }  // namespace internal

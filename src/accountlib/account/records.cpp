@@ -108,28 +108,17 @@ errors::Error Decode(const JSON& j, TokenResponse& out) {
 
 void WriteJSON(accountutil::JSONWriter& w, const OAuthClient& c) {
   w.BeginObject();
-  w.Key("name");
-  w.String(c.Name);
-  w.Key("description");
-  w.String(c.Description);
-  if (!c.Secret.empty()) {
-    w.Key("secret");
-    w.String(c.Secret);
-  }
-  if (!c.URI.empty()) {
-    w.Key("uri");
-    w.String(c.URI);
-  }
+  w.StringMember("name", c.Name);
+  w.StringMember("description", c.Description);
+  w.OptionalStringMember("secret", c.Secret);
+  w.OptionalStringMember("uri", c.URI);
   w.Key("grants");
   w.StringList(c.Grants);
   w.Key("scope");
   w.StringList(c.Scope);
-  w.Key("accepted");
-  w.Bool(c.Accepted);
-  w.Key("rejected");
-  w.Bool(c.Rejected);
-  w.Key("official");
-  w.Bool(c.Official);
+  w.BoolMember("accepted", c.Accepted);
+  w.BoolMember("rejected", c.Rejected);
+  w.BoolMember("official", c.Official);
   w.EndObject();
 }
 

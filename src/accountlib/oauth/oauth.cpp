@@ -98,31 +98,6 @@ Result<Token> ParseTokenAnswer(const accountutil::Response& response) {
   return token;
 }
 
-// The digits after the first "oauth2: cannot fetch token: " that has any
-// (the pattern "oauth2: cannot fetch token: (\d+)").
-std::optional<std::string> FindStatusCode(const std::string& text) {
-  static constexpr std::string_view kPrefix = "oauth2: cannot fetch token: ";
-  for (size_t at = text.find(kPrefix); at != std::string::npos; at = text.find(kPrefix, at + 1)) {
-    size_t end = at + kPrefix.size();
-    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) end++;
-    if (end > at + kPrefix.size()) return text.substr(at + kPrefix.size(), end - at - kPrefix.size());
-  }
-  return std::nullopt;
-}
-
-// From the "{" right after the first "Response: " that has one, to the last
-// "}" on that line (the greedy pattern "Response: ({.*})").
-std::optional<std::string> FindResponseObject(const std::string& text) {
-  static constexpr std::string_view kPrefix = "Response: {";
-  for (size_t at = text.find(kPrefix); at != std::string::npos; at = text.find(kPrefix, at + 1)) {
-    const size_t open = at + kPrefix.size() - 1;
-    const size_t line_end = std::min(text.find('\n', open), text.size());
-    const size_t close = text.rfind('}', line_end - 1);
-    if (close != std::string::npos && close >= open + 1) return text.substr(open, close - open + 1);
-  }
-  return std::nullopt;
-}
-
 class RefreshingSource : public TokenSource {
  public:
   RefreshingSource(const Config* config, oauth::Token token)
@@ -149,10 +124,39 @@ class RefreshingSource : public TokenSource {
 
 }  // namespace
 
+namespace internal {
+
+// The digits after the first "oauth2: cannot fetch token: " that has any
+// (the pattern "oauth2: cannot fetch token: (\d+)").
+std::optional<std::string> FindStatusCode(const std::string& text) {
+  static constexpr std::string_view kPrefix = "oauth2: cannot fetch token: ";
+  for (size_t at = text.find(kPrefix); at != std::string::npos; at = text.find(kPrefix, at + 1)) {
+    size_t end = at + kPrefix.size();
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) end++;
+    if (end > at + kPrefix.size()) return text.substr(at + kPrefix.size(), end - at - kPrefix.size());
+  }
+  return std::nullopt;
+}
+
+// From the "{" right after the first "Response: " that has one, to the last
+// "}" on that line (the greedy pattern "Response: ({.*})").
+std::optional<std::string> FindResponseObject(const std::string& text) {
+  static constexpr std::string_view kPrefix = "Response: {";
+  for (size_t at = text.find(kPrefix); at != std::string::npos; at = text.find(kPrefix, at + 1)) {
+    const size_t open = at + kPrefix.size() - 1;
+    const size_t line_end = std::min(text.find('\n', open), text.size());
+    const size_t close = text.rfind('}', line_end - 1);
+    if (close != std::string::npos && close >= open + 1) return text.substr(open, close - open + 1);
+  }
+  return std::nullopt;
+}
+
+}  // namespace internal
+
 errors::Error ConvertError(const errors::Error& err) {
   if (!err) return err;
   const std::string text = err.Text();
-  std::optional<std::string> digits = FindStatusCode(text);
+  std::optional<std::string> digits = internal::FindStatusCode(text);
   if (!digits) return err;
   int64_t code;
   try {
@@ -160,7 +164,7 @@ errors::Error ConvertError(const errors::Error& err) {
   } catch (const std::exception&) {
     return err;
   }
-  std::optional<std::string> response = FindResponseObject(text);
+  std::optional<std::string> response = internal::FindResponseObject(text);
   if (!response) return err;
   Result<accountutil::JSON> j = accountutil::ParseJSON(*response);
   if (!j.ok() || !j->is_object()) return err;

@@ -19,6 +19,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,6 +52,14 @@ struct Error : errors::ErrorData {
 // else a string "error", else the whole text); any other error, or one whose
 // response part is not a JSON object, comes back unchanged.
 errors::Error ConvertError(const errors::Error& err);
+
+namespace internal {
+// The two searches of `ConvertError`: the status digits of the pattern
+// "oauth2: cannot fetch token: (\d+)" and the object of the greedy pattern
+// "Response: ({.*})" (the dot stopping at a line feed). Absent: no match.
+std::optional<std::string> FindStatusCode(const std::string& text);
+std::optional<std::string> FindResponseObject(const std::string& text);
+}  // namespace internal
 
 class TokenSource {
  public:

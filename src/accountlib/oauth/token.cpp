@@ -15,18 +15,10 @@ bool Token::Valid() const {
 std::string EncodeToken(const Token& t) {
   accountutil::JSONWriter w;
   w.BeginObject();
-  w.Key("access_token");
-  w.String(t.AccessToken);
-  if (!t.TokenType.empty()) {
-    w.Key("token_type");
-    w.String(t.TokenType);
-  }
-  if (!t.RefreshToken.empty()) {
-    w.Key("refresh_token");
-    w.String(t.RefreshToken);
-  }
-  w.Key("expiry");
-  w.String(accountutil::FormatRFC3339NanoLocal(t.Expiry));
+  w.StringMember("access_token", t.AccessToken);
+  w.OptionalStringMember("token_type", t.TokenType);
+  w.OptionalStringMember("refresh_token", t.RefreshToken);
+  w.StringMember("expiry", accountutil::FormatRFC3339NanoLocal(t.Expiry));
   w.EndObject();
   return w.str();
 }

@@ -68,14 +68,10 @@ class NullTokenStore : public TokenStore {
 std::string EncodeFileToken(const FileToken& t) {
   accountutil::JSONWriter w;
   w.BeginObject();
-  w.Key("parent_token");
-  w.String(t.Parent);
-  w.Key("scope");
-  w.String(t.Scope);
-  w.Key("token");
-  w.String(t.Token);
-  w.Key("expires");
-  w.String(accountutil::FormatRFC3339NanoLocal(t.Expires));
+  w.StringMember("parent_token", t.Parent);
+  w.StringMember("scope", t.Scope);
+  w.StringMember("token", t.Token);
+  w.StringMember("expires", accountutil::FormatRFC3339NanoLocal(t.Expires));
   w.EndObject();
   return w.str();
 }

@@ -187,6 +187,26 @@ void JSONWriter::Value(const nlohmann::json& v) {
   }
 }
 
+void JSONWriter::StringMember(std::string_view key, std::string_view s) {
+  Key(key);
+  String(s);
+}
+void JSONWriter::BoolMember(std::string_view key, bool v) {
+  Key(key);
+  Bool(v);
+}
+void JSONWriter::IntMember(std::string_view key, int64_t v) {
+  Key(key);
+  Int(v);
+}
+void JSONWriter::DoubleMember(std::string_view key, double v) {
+  Key(key);
+  Double(v);
+}
+void JSONWriter::OptionalStringMember(std::string_view key, std::string_view s) {
+  if (!s.empty()) StringMember(key, s);
+}
+
 void JSONWriter::StringList(const std::optional<std::vector<std::string>>& list) {
   if (!list) {
     Null();

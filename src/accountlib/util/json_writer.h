@@ -43,6 +43,14 @@ class JSONWriter {
   // Any JSON value, objects with their keys in ascending order.
   void Value(const nlohmann::json& v);
 
+  // A key and its value in one step.
+  void StringMember(std::string_view key, std::string_view s);
+  void BoolMember(std::string_view key, bool v);
+  void IntMember(std::string_view key, int64_t v);
+  void DoubleMember(std::string_view key, double v);
+  // A text member that is left out when the text is empty.
+  void OptionalStringMember(std::string_view key, std::string_view s);
+
   // A list of texts; an absent list is written as null.
   void StringList(const std::optional<std::vector<std::string>>& list);
 
