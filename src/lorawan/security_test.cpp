@@ -63,7 +63,7 @@ TEST(Crypto, RFC4493Examples) {
     Result<Block> tag = AESCMAC(key, ByteView(message).first(c.length));
     ASSERT_TRUE(tag.ok());
     EXPECT_EQ(HexString(*tag), c.tag);
-    // The same tag when the message comes in two pieces.
+    // The same tag when the message is fed in two calls.
     Result<Block> split = AESCMAC(key, ByteView(message).first(c.length / 3),
                                   ByteView(message).subspan(c.length / 3, c.length - c.length / 3));
     EXPECT_EQ(HexString(*split), c.tag);
