@@ -79,7 +79,23 @@ errors::Error FlagSet::Parse(const std::vector<std::string>& tokens) {
     }
     if (s.spec->kind != FlagKind::TextList) opt->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   }
-  std::vector<std::string> reversed(tokens.rbegin(), tokens.rend());
+  // CLI11 takes no empty value; an empty text is a value all the same
+  // ("--mqtt-username=" clears a configured user name), and an empty list
+  // value adds no items.
+  std::vector<std::string> reversed;
+  std::vector<State*> given_empty;
+  for (auto it = tokens.rbegin(); it != tokens.rend(); ++it) {
+    const size_t eq = it->find('=');
+    if (eq != std::string::npos && eq + 1 == it->size()) {
+      auto state = flags_.find(it->substr(2, eq - 2));
+      if (state != flags_.end() && (state->second->spec->kind == FlagKind::Text ||
+                                    state->second->spec->kind == FlagKind::TextList)) {
+        given_empty.push_back(state->second.get());
+        continue;
+      }
+    }
+    reversed.push_back(*it);
+  }
   try {
     app.parse(reversed);
   } catch (const CLI::ParseError& e) {
@@ -87,6 +103,14 @@ errors::Error FlagSet::Parse(const std::vector<std::string>& tokens) {
   }
   for (auto& [name, state] : flags_) {
     state->changed = app.get_option("--" + name)->count() > 0;
+  }
+  for (State* s : given_empty) {
+    if (s->spec->kind == FlagKind::Text) {
+      s->text.clear();
+    } else if (!s->changed) {
+      s->list.clear();
+    }
+    s->changed = true;
   }
   return {};
 }

@@ -137,6 +137,17 @@ TEST_F(FrameworkTest, ListFlagsTakeCommasAndRepeats) {
   EXPECT_EQ(seen_.list, (std::vector<std::string>{"A", "B", "C"}));
   ASSERT_EQ(Run({"applications", "list"}), 0);
   EXPECT_TRUE(seen_.list.empty());
+  ASSERT_EQ(Run({"applications", "list", "--app-eui", "", "--app-eui=D"}), 0);
+  EXPECT_EQ(seen_.list, (std::vector<std::string>{"D"}));
+}
+
+TEST_F(FrameworkTest, AnEmptyTextIsAValue) {
+  ASSERT_EQ(Run({"config", "--mqtt-address", ""}), 0);
+  EXPECT_EQ(seen_.text, "");
+  ASSERT_EQ(Run({"config", "--mqtt-address="}), 0);
+  EXPECT_EQ(seen_.text, "");
+  std::string out;
+  EXPECT_EQ(Run({"config", "--count="}, &out), 255);
 }
 
 TEST_F(FrameworkTest, OnlyTheNearestPreRunRuns) {
