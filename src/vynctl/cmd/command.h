@@ -11,6 +11,14 @@
 //                           .run = GatewaysList});
 //   }
 //
+// A new group is one file here (every .cpp of this folder is compiled), one
+// line `VYN_COMMAND_GROUP(Gateways)` in commands.def, and, when it needs more
+// libraries, a `deps_<name>.cmake` that appends them to VYN_CMD_DEPS. Its
+// handlers log through `ctx` and check arguments with `AssertArgsLength`
+// (context.h), read settings with `util::GetString` (util/settings.h), flags
+// with `c.flags()` (flags.h), and reach the account server through
+// `util::GetAccount(ctx)` (util/session.h).
+//
 // The help output, the usage text and the `help` command are made from the
 // same records (help.h). Running a command line is `Execute` (execute.h).
 #pragma once
