@@ -120,10 +120,11 @@ Result<Bytes> MACPayload::marshalPayload() const {
 }
 
 Error MACPayload::UnmarshalBinary(bool uplink, ByteView data) {
-  Reader r(data);
+  // The options' length sits in the FCtrl byte, the fifth of the header.
   ByteView fixed;
   if (!Reader(data).Take(kFHDRMinLength, fixed)) return errors::New("lorawan: at least 7 bytes needed to decode FHDR");
-  size_t options = fixed[4] & 0x0F;  // FOptsLen of the FCtrl byte
+  size_t options = fixed[4] & 0x0F;
+  Reader r(data);
   ByteView header;
   if (!r.Take(kFHDRMinLength + options, header)) return errors::New("lorawan: not enough bytes to decode FHDR");
   if (Error err = FHDR.UnmarshalBinary(uplink, header)) return err;
