@@ -10,7 +10,6 @@
 #include <poll.h>
 
 #include <atomic>
-#include <regex>
 #include <thread>
 
 #include "mqtt/connection.h"
@@ -124,8 +123,13 @@ TEST(Connect, PresentsIdentityAndCredentials) {
   Mosquitto broker({.users = {{"my-app", "key-1"}}});
   RecordingLogger log;
   DefaultClient client(log.logger, "vynctl", "my-app", "key-1", {broker.URL()});
-  EXPECT_TRUE(std::regex_match(client.ClientID(), std::regex("vynctl-[A-Za-z0-9_-]{16}")))
-      << client.ClientID();
+  const std::string& id = client.ClientID();
+  ASSERT_EQ(id.size(), 7u + 16u) << id;
+  EXPECT_EQ(id.substr(0, 7), "vynctl-");
+  EXPECT_EQ(id.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_", 7),
+            std::string::npos)
+      << id;
+  EXPECT_NE(DefaultClient(nullptr, "vynctl", "", "", {broker.URL()}).ClientID(), id);
   ASSERT_FALSE(client.Connect());
   EXPECT_TRUE(client.IsConnected());
   // MQTT 3.1.1 (p2), clean session (c1), keep-alive 30 s, the user name.

@@ -37,6 +37,10 @@ std::string FailureText(int code, const std::string& message) {
 struct Connection::Pending {
   std::mutex mu;
   std::map<const Operation*, std::shared_ptr<Operation>> ops;
+  // The library reports to a connect's listener again after every later
+  // (re)connection of the client, so connect operations live as long as
+  // the library client.
+  std::vector<std::shared_ptr<Operation>> connects;
   bool closed = false;
 };
 
@@ -138,15 +142,17 @@ void Connection::Close() {
     client_.reset();
   }
   std::map<const Operation*, std::shared_ptr<Operation>> left;
+  std::vector<std::shared_ptr<Operation>> connects;
   {
     std::lock_guard lock(pending_->mu);
     left.swap(pending_->ops);
+    connects.swap(pending_->connects);
   }
   for (auto& [_, op] : left) op->Complete(ClosedError());
 }
 
 template <class Call>
-std::shared_ptr<CompletionToken> Connection::Start(Call call) {
+std::shared_ptr<Connection::Operation> Connection::Start(Call call) {
   auto op = std::make_shared<Operation>(*pending_);
   {
     std::lock_guard lock(pending_->mu);
@@ -165,7 +171,11 @@ std::shared_ptr<CompletionToken> Connection::Start(Call call) {
 }
 
 std::shared_ptr<CompletionToken> Connection::Connect() {
-  return Start([&](Operation& op) { client_->connect(*connect_options_, nullptr, op); });
+  std::shared_ptr<Operation> op =
+      Start([&](Operation& op) { client_->connect(*connect_options_, nullptr, op); });
+  std::lock_guard lock(pending_->mu);
+  pending_->connects.push_back(op);
+  return op;
 }
 
 std::shared_ptr<CompletionToken> Connection::Disconnect(std::chrono::milliseconds quiesce) {

@@ -91,7 +91,7 @@ class Connection {
   // Runs one library call that reports through `op`; a thrown library
   // error completes `op` at once.
   template <class Call>
-  std::shared_ptr<CompletionToken> Start(Call call);
+  std::shared_ptr<Operation> Start(Call call);
 
   ConnectionOptions options_;
   std::unique_ptr<::mqtt::connect_options> connect_options_;
