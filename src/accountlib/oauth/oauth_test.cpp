@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -23,6 +24,7 @@ class OAuthTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("TZ", "UTC", 1);
+    tzset();
     accountutil::SetClock(clock);
     client->ExtraHeaders = {{"User-Agent", "vynctl/test"}, {"authorization", "x"}};
   }

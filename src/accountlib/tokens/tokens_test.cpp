@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -25,6 +26,7 @@ class FileStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("TZ", "UTC", 1);
+    tzset();
     char tmpl[] = "/tmp/vyn-tokens-XXXXXX";
     dir = mkdtemp(tmpl);
     file = dir + "/server.derived-tokens";
