@@ -79,6 +79,16 @@ TEST_F(FileStoreTest, SetReplacesInPlaceAndDropsExpired) {
   EXPECT_EQ(*store->Get("p", "apps:c"), "");
 }
 
+TEST_F(FileStoreTest, ExpiryIsWrittenInTheLocalZone) {
+  setenv("TZ", "XYZ-02", 1);  // two hours east of UTC
+  tzset();
+  ASSERT_FALSE(FileStore(file)->Set("p", {"s"}, "t", std::chrono::hours(1)));
+  setenv("TZ", "UTC", 1);
+  tzset();
+  EXPECT_EQ(Content(), "{\"parent_token\":\"p\",\"scope\":\"s\",\"token\":\"t\",\"expires\":\"2027-01-15T11:00:00.5+02:00\"}");
+  EXPECT_EQ(*FileStore(file)->Get("p", "s"), "t");
+}
+
 TEST_F(FileStoreTest, MalformedLineFailsEveryCallAndKeepsTheFile) {
   const std::string broken = "{\"parent_token\":\"p\",\"scope\":\"s\",\"token\":\"t\",\"expires\":\"2099-01-01T00:00:00Z\"}\nnot json";
   Write(broken);
