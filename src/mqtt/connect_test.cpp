@@ -10,6 +10,7 @@
 #include <poll.h>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "mqtt/connection.h"
@@ -191,6 +192,27 @@ TEST(Connect, BadBrokerURLFailsAtConnect) {
   auto token = client.PublishUplink({});
   EXPECT_TRUE(token->WaitTimeout(std::chrono::seconds(0)));
   EXPECT_TRUE(token->Error());
+}
+
+size_t Threads() {
+  size_t n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    (void)entry;
+    n++;
+  }
+  return n;
+}
+
+TEST(Connect, LibraryThreadsEndWithTheClient) {
+  Mosquitto broker;
+  size_t before = Threads();
+  {
+    DefaultClient client(nullptr, "vynctl", "", "", {broker.URL()});
+    ASSERT_FALSE(client.Connect());
+    ASSERT_TRUE(client.SubscribeUplink(nullptr)->WaitTimeout(kBound));
+    EXPECT_GT(Threads(), before);
+  }
+  EXPECT_EQ(Threads(), before);
 }
 
 TEST(Tokens, PendingOperationTimesOutAndClosesWithTheClient) {
