@@ -153,7 +153,7 @@ TEST(Connect, PresentsIdentityAndCredentials) {
 
 TEST(Connect, AnonymousWithoutCredentials) {
   Mosquitto broker;
-  DefaultClient client(nullptr, "vynctl", "", "", {broker.URL()});
+  DefaultClient client(nullptr, "vynctl", "", "", {"tcp://" + broker.LocalhostAddress()});
   ASSERT_FALSE(client.Connect());
   EXPECT_TRUE(broker.WaitForLog("as " + client.ClientID() + " (p2, c1, k30)")) << broker.Log();
 }

@@ -149,6 +149,7 @@ Mosquitto::~Mosquitto() {
 }
 
 std::string Mosquitto::Address() const { return "127.0.0.1:" + std::to_string(port_); }
+std::string Mosquitto::LocalhostAddress() const { return "localhost:" + std::to_string(port_); }
 std::string Mosquitto::URL() const { return "tcp://" + Address(); }
 
 void Mosquitto::WriteConfig() const {

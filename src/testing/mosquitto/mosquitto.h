@@ -47,6 +47,9 @@ class Mosquitto {
   int Port() const { return port_; }
   // "127.0.0.1:<port>", the form of the setting "mqtt-address".
   std::string Address() const;
+  // "localhost:<port>": an "mqtt-address" for which the tool presents no
+  // application credentials (the name resolves to the same listener).
+  std::string LocalhostAddress() const;
   // "tcp://127.0.0.1:<port>", the form the MQTT client takes.
   std::string URL() const;
 
