@@ -14,7 +14,9 @@ include_guard(GLOBAL)
 #   with GRPC the service stubs of grpc_cpp_plugin) as a static library
 #   <target>; include "<path below ROOT without .proto>.pb.h".
 
-set(VYN_PROTO_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/proto_embed.cmake)
+# A cache entry, so that folders outside the one that first includes this
+# file (include_guard is global) see it too.
+set(VYN_PROTO_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/proto_embed.cmake CACHE INTERNAL "")
 
 function(vyn_proto_descriptors target)
   cmake_parse_arguments(ARG "" "ROOT;FUNCTION" "PROTOS;IMPORT_DIRS" ${ARGN})
