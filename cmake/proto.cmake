@@ -14,9 +14,9 @@ include_guard(GLOBAL)
 #   with GRPC the service stubs of grpc_cpp_plugin) as a static library
 #   <target>; include "<path below ROOT without .proto>.pb.h".
 
-# A cache entry, so that folders outside the one that first includes this
-# file (include_guard is global) see it too.
-set(VYN_PROTO_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/proto_embed.cmake CACHE INTERNAL "")
+# The embedding script is named by its fixed path inside the function: a
+# variable set here would only be seen by the folder that first includes this
+# file (include_guard is global).
 
 function(vyn_proto_descriptors target)
   cmake_parse_arguments(ARG "" "ROOT;FUNCTION" "PROTOS;IMPORT_DIRS" ${ARGN})
@@ -35,8 +35,8 @@ function(vyn_proto_descriptors target)
     OUTPUT ${out}.pb ${out}.cpp
     COMMAND ${VYN_PROTOC} ${includes} --descriptor_set_out=${out}.pb ${ARG_PROTOS}
     COMMAND ${CMAKE_COMMAND} -DINPUT=${out}.pb -DOUTPUT=${out}.cpp -DNAMESPACE=${ns} -DFUNCTION=${fn}
-            -P ${VYN_PROTO_EMBED_SCRIPT}
-    DEPENDS ${inputs} ${VYN_PROTO_EMBED_SCRIPT}
+            -P ${CMAKE_SOURCE_DIR}/cmake/proto_embed.cmake
+    DEPENDS ${inputs} ${CMAKE_SOURCE_DIR}/cmake/proto_embed.cmake
     WORKING_DIRECTORY ${ARG_ROOT}
     COMMENT "Embedding the descriptors of ${ARG_PROTOS}"
     VERBATIM)
