@@ -46,7 +46,9 @@ TEST_F(OddAnswers, NeverCrash) {
     for (const auto& c : cases) {
       server.On(c.route.method, c.route.target, Reply::JSON(200, body));
       auto r = Run(c.args, {.stdin_text = c.stdin_text});
-      const std::string what = c.args[0] + " " + c.args[1] + " <- " + body;
+      std::string what;
+      for (const auto& a : c.args) what += a + " ";
+      what += "<- " + body;
       EXPECT_THAT(r.status, AnyOf(Eq(0), Eq(1))) << what << "\n" << r.out << r.err;
       EXPECT_THAT(r.err, Not(HasSubstr("Sanitizer"))) << what;
       EXPECT_THAT(r.err, Not(HasSubstr("runtime error"))) << what;
