@@ -64,6 +64,23 @@ TEST(AnnouncementTLS, Failures) {
   EXPECT_TRUE(With("", "").GetTLSConfig().ok());
 }
 
+TEST(AnnouncementTLS, WithSecure) {
+  rpc::DialSettings announced;
+  With("host.example:1", Pair().cert_pem).WithSecure()(announced);
+  ASSERT_TRUE(announced.tls);
+  EXPECT_EQ(announced.tls->server_name, "host.example");
+  EXPECT_EQ(announced.tls->root_cas->Size(), 1);
+  // Without readable settings: a default TLS client on the built-in roots.
+  for (const std::string& cert : {std::string(), std::string("not PEM")}) {
+    rpc::DialSettings fallback;
+    With("host.example:1", cert).WithSecure()(fallback);
+    ASSERT_TRUE(fallback.tls);
+    EXPECT_EQ(fallback.tls->server_name, "");
+    EXPECT_EQ(fallback.tls->root_cas, pool::RootCAs());
+    EXPECT_FALSE(fallback.insecure);
+  }
+}
+
 class AnnouncementDial : public ::testing::Test {
  protected:
   // A pool of the test's own, so that no other test shares its entries.
