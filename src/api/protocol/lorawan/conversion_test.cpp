@@ -167,6 +167,17 @@ TEST(Conversion, PortAndPayloadMapping) {
   EXPECT_EQ(m.PHYPayloadBytes().size(), 1u + 7u + 4u);
 }
 
+TEST(Conversion, MemberWithoutRecordConvertsAsNoPayload) {
+  // As on the wire, where such a member writes nothing.
+  Message m;
+  m.MHDR.MType = MType::UNCONFIRMED_UP;
+  m.Payload = Message_MACPayload{};
+  EXPECT_FALSE(m.PHYPayload().MACPayload);
+  EXPECT_TRUE(m.PHYPayloadBytes().empty());
+  EXPECT_EQ(m.SetMIC(kNwkSKey).Text(), "lorawan: MACPayload should not be empty");
+  EXPECT_EQ(m.EncryptFRMPayload(kAppSKey).Text(), "lorawan: MACPayload must be of type *MACPayload");
+}
+
 TEST(Conversion, MICLength) {
   for (const auto& [mic, frame_mic] : std::vector<std::pair<std::string, std::string>>{
            {"AABB", "AABB0000"}, {"010203040506", "01020304"}, {"", "00000000"}}) {

@@ -70,17 +70,27 @@ Result<Resp> Call(rpc::Conn& conn, const vynctx::Context& ctx, const std::string
   return reply;
 }
 
+class devAddrManagerClient final : public DevAddrManagerClient {
+ public:
+  explicit devAddrManagerClient(std::shared_ptr<rpc::Conn> cc) : cc_(std::move(cc)) {}
+
+  Result<PrefixesResponse> GetPrefixes(const vynctx::Context& ctx, const PrefixesRequest& request,
+                                       rpc::CallOptions options) override {
+    return Call<PrefixesResponse>(*cc_, ctx, "/lorawan.DevAddrManager/GetPrefixes", request, options);
+  }
+  Result<DevAddrResponse> GetDevAddr(const vynctx::Context& ctx, const DevAddrRequest& request,
+                                     rpc::CallOptions options) override {
+    return Call<DevAddrResponse>(*cc_, ctx, "/lorawan.DevAddrManager/GetDevAddr", request, options);
+  }
+
+ private:
+  std::shared_ptr<rpc::Conn> cc_;
+};
+
 }  // namespace
 
-Result<PrefixesResponse> DevAddrManagerClient::GetPrefixes(const vynctx::Context& ctx,
-                                                           const PrefixesRequest& request,
-                                                           rpc::CallOptions options) {
-  return Call<PrefixesResponse>(cc_, ctx, "/lorawan.DevAddrManager/GetPrefixes", request, options);
-}
-
-Result<DevAddrResponse> DevAddrManagerClient::GetDevAddr(const vynctx::Context& ctx, const DevAddrRequest& request,
-                                                         rpc::CallOptions options) {
-  return Call<DevAddrResponse>(cc_, ctx, "/lorawan.DevAddrManager/GetDevAddr", request, options);
+std::unique_ptr<DevAddrManagerClient> NewDevAddrManagerClient(std::shared_ptr<rpc::Conn> cc) {
+  return std::make_unique<devAddrManagerClient>(std::move(cc));
 }
 
 }  // namespace vyn::protocol::lorawan

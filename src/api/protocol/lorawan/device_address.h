@@ -5,9 +5,9 @@
 // list of usages.
 //
 //   Result<std::shared_ptr<rpc::Conn>> conn = pool::Global().DialInsecure(handler);
-//   DevAddrManagerClient client(*conn);
+//   std::unique_ptr<DevAddrManagerClient> client = NewDevAddrManagerClient(*conn);
 //   DevAddrRequest req;  req.Usage = {"abp"};
-//   Result<DevAddrResponse> resp = client.GetDevAddr(ctx, req);
+//   Result<DevAddrResponse> resp = client->GetDevAddr(ctx, req);
 //   resp->DevAddr ...
 #pragma once
 
@@ -68,34 +68,26 @@ struct DevAddrResponse : codec::Record<DevAddrResponse> {
   static const codec::MessageType& Schema();
 };
 
-// The service's operations, so that callers can take a fake.
-class DevAddrManagerClientInterface {
+// The client of the service, as an interface so that callers can take a
+// fake. Each call is one unary call with the caller's context (deadline,
+// cancellation, metadata) and options; the client adds nothing. A failure
+// (connection, deadline, the Handler's status, a reply that does not
+// decode) returns no response and the call's error, converted only as far
+// as the connection's interceptor chain converts it; nothing is retried.
+class DevAddrManagerClient {
  public:
-  virtual ~DevAddrManagerClientInterface() = default;
+  virtual ~DevAddrManagerClient() = default;
+  // "/lorawan.DevAddrManager/GetPrefixes"
   virtual Result<PrefixesResponse> GetPrefixes(const vynctx::Context& ctx, const PrefixesRequest& request,
                                                rpc::CallOptions options = {}) = 0;
+  // "/lorawan.DevAddrManager/GetDevAddr"
   virtual Result<DevAddrResponse> GetDevAddr(const vynctx::Context& ctx, const DevAddrRequest& request,
                                              rpc::CallOptions options = {}) = 0;
 };
 
-// The client over one connection, which it does not own (whoever made it
-// closes it). It keeps no state between calls and may be used from several
-// threads. Each call is one unary call with the caller's context (deadline,
-// cancellation, metadata) and options; a failure returns the call's error
-// unchanged, converted only as far as the connection's chain converts it.
-class DevAddrManagerClient final : public DevAddrManagerClientInterface {
- public:
-  explicit DevAddrManagerClient(rpc::Conn& conn) : cc_(conn) {}
-
-  // "/lorawan.DevAddrManager/GetPrefixes"
-  Result<PrefixesResponse> GetPrefixes(const vynctx::Context& ctx, const PrefixesRequest& request,
-                                       rpc::CallOptions options = {}) override;
-  // "/lorawan.DevAddrManager/GetDevAddr"
-  Result<DevAddrResponse> GetDevAddr(const vynctx::Context& ctx, const DevAddrRequest& request,
-                                     rpc::CallOptions options = {}) override;
-
- private:
-  rpc::Conn& cc_;
-};
+// The client over one connection. It does not close the connection
+// (whoever dialled it does), keeps no state between calls and may be used
+// from several threads.
+std::unique_ptr<DevAddrManagerClient> NewDevAddrManagerClient(std::shared_ptr<rpc::Conn> cc);
 
 }  // namespace vyn::protocol::lorawan

@@ -139,11 +139,11 @@ class DevAddrManagerTest : public testing::Test {
 };
 
 TEST_F(DevAddrManagerTest, GetDevAddr) {
-  DevAddrManagerClient client(*conn_);
+  std::unique_ptr<DevAddrManagerClient> client = NewDevAddrManagerClient(conn_);
   DevAddrRequest req;
   req.Usage = {"local", "abp"};
   vynctx::Context ctx = vynctx::OutgoingContextWithToken(vynctx::Background(), "secret");
-  Result<DevAddrResponse> resp = client.GetDevAddr(ctx, req);
+  Result<DevAddrResponse> resp = client->GetDevAddr(ctx, req);
   ASSERT_TRUE(resp.ok()) << resp.error().Text();
   EXPECT_EQ(resp->DevAddr.String(), "26011BDA");
   EXPECT_EQ(handler_.usage, req.Usage);
@@ -151,8 +151,8 @@ TEST_F(DevAddrManagerTest, GetDevAddr) {
 }
 
 TEST_F(DevAddrManagerTest, GetPrefixes) {
-  DevAddrManagerClient client(*conn_);
-  Result<PrefixesResponse> resp = client.GetPrefixes(vynctx::Background(), PrefixesRequest());
+  std::unique_ptr<DevAddrManagerClient> client = NewDevAddrManagerClient(conn_);
+  Result<PrefixesResponse> resp = client->GetPrefixes(vynctx::Background(), PrefixesRequest());
   ASSERT_TRUE(resp.ok()) << resp.error().Text();
   ASSERT_EQ(resp->GetPrefixes().size(), 2u);
   EXPECT_EQ(resp->Prefixes[0].GetPrefix(), "26000000/24");
@@ -161,22 +161,22 @@ TEST_F(DevAddrManagerTest, GetPrefixes) {
 }
 
 TEST_F(DevAddrManagerTest, Failures) {
-  DevAddrManagerClient client(*conn_);
+  std::unique_ptr<DevAddrManagerClient> client = NewDevAddrManagerClient(conn_);
   handler_.fail = true;
-  Result<DevAddrResponse> failed = client.GetDevAddr(vynctx::Background(), DevAddrRequest());
+  Result<DevAddrResponse> failed = client->GetDevAddr(vynctx::Background(), DevAddrRequest());
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(errors::GetErrType(failed.error()), "not found");
   EXPECT_NE(failed.error().Text().find("no prefix for usage"), std::string::npos);
 
   handler_.fail = false;
   handler_.bad_reply = true;
-  Result<DevAddrResponse> bad = client.GetDevAddr(vynctx::Background(), DevAddrRequest());
+  Result<DevAddrResponse> bad = client->GetDevAddr(vynctx::Background(), DevAddrRequest());
   ASSERT_FALSE(bad.ok());
   EXPECT_NE(bad.error().Text().find("vyn/core: Invalid length for DevAddr"), std::string::npos) << bad.error().Text();
 
   auto [ctx, cancel] = vynctx::WithCancel(vynctx::Background());
   cancel();
-  EXPECT_FALSE(client.GetPrefixes(ctx, PrefixesRequest()).ok());
+  EXPECT_FALSE(client->GetPrefixes(ctx, PrefixesRequest()).ok());
 }
 
 TEST(DevAddrManager, UnreachableHandler) {
@@ -186,8 +186,8 @@ TEST(DevAddrManager, UnreachableHandler) {
   gone.Shutdown();
   Result<std::shared_ptr<rpc::Conn>> conn = pool::Global().DialInsecure(address);
   ASSERT_TRUE(conn.ok());
-  DevAddrManagerClient client(**conn);
-  Result<DevAddrResponse> resp = client.GetDevAddr(vynctx::Background(), DevAddrRequest());
+  std::unique_ptr<DevAddrManagerClient> client = NewDevAddrManagerClient(*conn);
+  Result<DevAddrResponse> resp = client->GetDevAddr(vynctx::Background(), DevAddrRequest());
   EXPECT_FALSE(resp.ok());
   pool::Global().CloseConn(*conn);
 }
