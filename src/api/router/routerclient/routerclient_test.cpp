@@ -216,6 +216,33 @@ TEST_F(RouterClientTest, ClientCloseEndsTheGatewaysAndClosesConnections) {
   EXPECT_EQ(Count("Done handling Gateway streams") + Count("Could not set up Uplink stream"), 1u);
 }
 
+TEST_F(RouterClientTest, AnUplinkStreamThatCannotOpen) {
+  FakeRouter r;
+  grpctest::TestServer server({&r});
+  // The connection refuses to open Uplink streams, as a Router might.
+  rpc::StreamInterceptor refuseUplink = [](const vynctx::Context& ctx, const rpc::StreamCall& call,
+                                           const rpc::Streamer& next) {
+    if (call.method == "/router.Router/Uplink") return rpc::Opened{nullptr, errors::New("no uplinks here")};
+    return next(ctx, call);
+  };
+  auto conn = rpc::Dial(vynctx::Background(), server.Address(),
+                        {rpc::WithInsecure(), rpc::WithChainStreamInterceptor({refuseUplink})});
+  ASSERT_TRUE(conn.ok());
+  Client client(DefaultClientConfig());
+  client.AddServer("r", *conn);
+  std::unique_ptr<GenericStream> gw = client.NewGatewayStreams("gw", "t", false);
+  ASSERT_TRUE(WaitUntil([&] { return Count("Start handling Gateway streams") == 1; }));
+  auto warn = rec_.recorder->WithMessage("Could not set up Uplink stream");
+  ASSERT_EQ(warn.size(), 1u);
+  EXPECT_EQ(warn[0].level, log::Level::Warn);
+  EXPECT_EQ(grpctest::Recorder::Field(warn[0], "error"), "no uplinks here");
+  gw->Uplink(Uplink(1));
+  EXPECT_EQ(LastRouters("Sending UplinkMessage to router"), "0");
+  gw->Status(gateway::Status());
+  EXPECT_EQ(LastRouters("Sending Status to router"), "1");
+  ASSERT_TRUE(WaitUntil([&] { return r.Statuses().size() == 1; }));
+}
+
 TEST(StreamEndReport, Table) {
   struct Case {
     errors::Error err;
