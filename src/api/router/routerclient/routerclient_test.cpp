@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
 #include <set>
 
 #include "api/router/fake_router_test.h"
@@ -240,6 +241,38 @@ TEST_F(RouterClientTest, AnUplinkStreamThatCannotOpen) {
   EXPECT_EQ(LastRouters("Sending UplinkMessage to router"), "0");
   gw->Status(gateway::Status());
   EXPECT_EQ(LastRouters("Sending Status to router"), "1");
+  ASSERT_TRUE(WaitUntil([&] { return r.Statuses().size() == 1; }));
+}
+
+TEST_F(RouterClientTest, AMessageQueuedForAStreamThatNeverOpenedIsDropped) {
+  FakeRouter r;
+  grpctest::TestServer server({&r});
+  // The Uplink stream fails to open only after the caller has queued a
+  // message for it.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  rpc::StreamInterceptor lateRefusal = [released](const vynctx::Context& ctx, const rpc::StreamCall& call,
+                                                  const rpc::Streamer& next) {
+    if (call.method != "/router.Router/Uplink") return next(ctx, call);
+    released.wait();
+    return rpc::Opened{nullptr, errors::New("no uplinks here")};
+  };
+  auto conn = rpc::Dial(vynctx::Background(), server.Address(),
+                        {rpc::WithInsecure(), rpc::WithChainStreamInterceptor({lateRefusal})});
+  ASSERT_TRUE(conn.ok());
+  Client client(DefaultClientConfig());
+  client.AddServer("r", *conn);
+  // Returns after the bounded set-up wait, the worker still opening.
+  std::unique_ptr<GenericStream> gw = client.NewGatewayStreams("gw", "t", false);
+  gw->Uplink(Uplink(1));
+  EXPECT_EQ(LastRouters("Sending UplinkMessage to router"), "1");
+  release.set_value();
+  ASSERT_TRUE(WaitUntil([&] { return Count("Unexpected error in stream send") == 1; }));
+  auto entry = rec_.recorder->WithMessage("Unexpected error in stream send")[0];
+  EXPECT_EQ(entry.level, log::Level::Warn);
+  EXPECT_EQ(grpctest::Recorder::Field(entry, "panic"), "Uplink stream not open");
+  // The loop goes on: status reports still get through.
+  gw->Status(gateway::Status());
   ASSERT_TRUE(WaitUntil([&] { return r.Statuses().size() == 1; }));
 }
 
