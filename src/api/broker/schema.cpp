@@ -3,6 +3,7 @@
 // always runs at start-up.
 #include "api/broker/schema.h"
 
+#include "api/broker/activation.h"
 #include "api/broker/status.h"
 #include "codec/registry.h"
 
@@ -17,9 +18,13 @@ const codec::SchemaFile& BrokerFile() {
 
 namespace {
 // In the order of the schema's own listing.
-const codec::Registration kBroker(BrokerFile(), {},
-                                  {&SubscribeRequest::Schema(), &StatusRequest::Schema(), &Status::Schema(),
-                                   &ApplicationHandlerRegistration::Schema()});
+const codec::Registration kBroker(
+    BrokerFile(), {},
+    {&DownlinkOption::Schema(), &UplinkMessage::Schema(), &DownlinkMessage::Schema(),
+     &DeviceActivationResponse::Schema(), &DeduplicatedUplinkMessage::Schema(), &DeviceActivationRequest::Schema(),
+     &DeduplicatedDeviceActivationRequest::Schema(), &ActivationChallengeRequest::Schema(),
+     &ActivationChallengeResponse::Schema(), &SubscribeRequest::Schema(), &StatusRequest::Schema(),
+     &Status::Schema(), &ApplicationHandlerRegistration::Schema()});
 }  // namespace
 
 }  // namespace vyn::broker

@@ -1,5 +1,4 @@
-// Field tables of the management messages and the registration rule of
-// ApplicationHandlerRegistration.
+// Field tables of the management messages.
 #include "api/broker/status.h"
 
 namespace vyn::broker {
@@ -39,12 +38,6 @@ const codec::MessageType& ApplicationHandlerRegistration::Schema() {
           .Field<&ApplicationHandlerRegistration::HandlerID>(2, "HandlerID")
           .Build();
   return type;
-}
-
-errors::Error ApplicationHandlerRegistration::Validate() const {
-  if (errors::Error err = api::NotEmptyAndValidID(AppID, "AppID")) return err;
-  if (HandlerID.empty()) return errors::NewErrInvalidArgument("HandlerID", "can not be empty");
-  return {};
 }
 
 }  // namespace vyn::broker
