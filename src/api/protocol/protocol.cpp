@@ -5,7 +5,9 @@
 // member (a move from an empty variant) as a read of uninitialised memory.
 // The warning arises inside the standard headers, so it is silenced for
 // the whole file, before they are read.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include "api/protocol/protocol.h"
 
