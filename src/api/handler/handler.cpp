@@ -6,6 +6,7 @@
 
 #include "api/handler/handler.h"
 
+#include "api/handler/activation.h"
 #include "api/handler/dryrun.h"
 #include "codec/registry.h"
 
@@ -84,10 +85,10 @@ protocol::lorawan::Device& Device::InitLoRaWANDevice() {
 }
 
 namespace {
-// In the order of the schema's own listing; the activation and status
-// records come first in the schema and are added by their own units.
+// In the order of the schema's own listing.
 const codec::Registration kHandler(HandlerFile(), {},
-                                   {&ApplicationIdentifier::Schema(), &Application::Schema(),
+                                   {&DeviceActivationResponse::Schema(), &StatusRequest::Schema(), &Status::Schema(),
+                                    &ApplicationIdentifier::Schema(), &Application::Schema(),
                                     &DeviceIdentifier::Schema(), &Device::Schema(), &DeviceList::Schema(),
                                     &DryDownlinkMessage::Schema(), &DryUplinkMessage::Schema(),
                                     &SimulatedUplinkMessage::Schema(), &LogEntry::Schema(),

@@ -1,0 +1,78 @@
+// The activation and status records: goldens, text forms, checks, the
+// registration of the schema and the differential check against protoc.
+#include "api/handler/activation.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "api/handler/dryrun.h"
+#include "api/handler/handler.h"
+#include "codec/prototest/differential.h"
+#include "codec/registry.h"
+#include "handler/handler.pb.h"
+
+namespace vyn::handler {
+namespace {
+
+using prototest::ToHex;
+
+TEST(HandlerActivation, Goldens) {
+  Status s;
+  EXPECT_EQ(ToHex(s.Marshal()), "0A001200");
+  s.Activations.emplace();
+  EXPECT_EQ(ToHex(s.Marshal()), "0A0012006A00");
+  EXPECT_EQ(StatusRequest().Size(), 0u);
+  EXPECT_EQ(StatusRequest().String(), "&StatusRequest{}");
+
+  DeviceActivationResponse r;
+  // The downlink option and the activation metadata always go out.
+  std::string hex = ToHex(r.Marshal());
+  EXPECT_EQ(hex.rfind("5A", 0), 0u) << hex;
+  EXPECT_NE(hex.find("BA0100"), std::string::npos) << hex;
+  DeviceActivationResponse back;
+  ASSERT_FALSE(back.Unmarshal(r.Marshal()));
+  EXPECT_TRUE(back.Equal(r));
+  EXPECT_EQ(back.String().rfind("&DeviceActivationResponse{Payload:[],Message:nil,DownlinkOption:broker.DownlinkOption{",
+                                0),
+            0u)
+      << back.String();
+}
+
+TEST(HandlerActivation, Validation) {
+  DeviceActivationResponse r;
+  errors::Error err = r.Validate();
+  // Whatever the option's own rules say, it is checked first.
+  if (err) {
+    EXPECT_EQ(err.Text().rfind("Invalid DownlinkOption: ", 0), 0u) << err.Text();
+  }
+}
+
+TEST(HandlerSchema, Registration) {
+  const codec::Registry& r = codec::Registry::Global();
+  EXPECT_TRUE(r.HasMapEntry("handler.Device.AttributesEntry"));
+  for (const char* name : {"handler.DeviceActivationResponse", "handler.Status", "handler.Device",
+                           "handler.DryDownlinkResult"}) {
+    EXPECT_NE(r.FindMessage(name), nullptr) << name;
+  }
+  EXPECT_NE(r.FindFile("vynmesh/api/handler/handler.proto"), nullptr);
+  EXPECT_EQ(Status().Descriptor().second, std::vector<int>{2});
+  EXPECT_EQ(DryDownlinkResult().Descriptor().second, std::vector<int>{13});
+}
+
+TEST(HandlerActivation, DifferentialAgainstProtoc) {
+  std::mt19937_64 rng(11);
+  for (int i = 0; i < 100; ++i) {
+    DeviceActivationResponse ours;
+    prototest::Randomize(ours, rng);
+    ::handler::DeviceActivationResponse theirs;
+    ASSERT_EQ(prototest::RoundTrip(ours, theirs), "") << ours.String();
+    Status status;
+    prototest::Randomize(status, rng);
+    ::handler::Status their_status;
+    ASSERT_EQ(prototest::RoundTrip(status, their_status), "");
+  }
+}
+
+}  // namespace
+}  // namespace vyn::handler
