@@ -174,37 +174,37 @@ TEST(HandlerDevice, Getters) {
 }
 
 TEST(HandlerValidation, Rules) {
-  const std::string bad_id = "Bad";
-  ApplicationIdentifier good;
-  good.AppID = "app";
-  EXPECT_FALSE(good.Validate());
-  errors::Error err = ApplicationIdentifier().Validate();
-  ASSERT_TRUE(err);
-  EXPECT_NE(err.Text().find("AppID"), std::string::npos);
+  auto text = [](const errors::Error& err) { return err ? err.Text() : std::string("ok"); };
+  ApplicationIdentifier app_id;
+  EXPECT_EQ(text(app_id.Validate()), "AppID not valid: can not be empty");
+  app_id.AppID = "app";
+  EXPECT_EQ(text(app_id.Validate()), "ok");
+
+  Application app;
+  app.AppID = "app";
+  app.Decoder = "anything at all";
+  EXPECT_EQ(text(app.Validate()), "ok");
 
   DeviceIdentifier id;
+  EXPECT_EQ(text(id.Validate()), "AppID not valid: can not be empty");
   id.AppID = "app";
-  err = id.Validate();
-  ASSERT_TRUE(err);
-  EXPECT_NE(err.Text().find("DevID"), std::string::npos);
+  EXPECT_EQ(text(id.Validate()), "DevID not valid: can not be empty");
 
   Device d;
   d.AppID = "app";
   d.DevID = "dev";
-  err = d.Validate();
-  ASSERT_TRUE(err);
-  EXPECT_NE(err.Text().find("Device"), std::string::npos);
+  EXPECT_EQ(text(d.Validate()), "Device not valid: can not be empty");
   d.Device.emplace<Device_LoRaWANDevice>();
-  err = d.Validate();
-  ASSERT_TRUE(err);
-  EXPECT_NE(err.Text().find("LoRaWANDevice"), std::string::npos) << err.Text();
+  EXPECT_EQ(text(d.Validate()), "Invalid Device: LoRaWANDevice not valid: can not be empty");
+  errors::Error err = d.Validate();
+  EXPECT_EQ(errors::GetErrType(err), errors::GetErrType(errors::NewErrInvalidArgument("a", "b")));
 
   SimulatedUplinkMessage sim;
-  sim.AppID = bad_id;
+  sim.AppID = "Bad";
   sim.DevID = "dev";
-  err = sim.Validate();
-  ASSERT_TRUE(err);
-  EXPECT_NE(err.Text().find("AppID"), std::string::npos);
+  EXPECT_EQ(text(sim.Validate()),
+            "AppID not valid: has wrong format. IDs can contain lowercase letters, numbers, dashes and underscores "
+            "and should have a maximum length of 36");
 }
 
 TEST(HandlerDifferential, AgainstProtoc) {
