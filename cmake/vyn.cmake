@@ -55,7 +55,11 @@ function(vyn_tests)
   target_include_directories(${target}_test PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/src)
   target_compile_definitions(${target}_test PRIVATE
     VYN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VYN_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # Death tests re-execute the test binary instead of forking it: a fork of a
+  # process whose fake servers run threads can inherit a lock held by one of
+  # them (the sanitizers' allocator lock, for one) and hang at exit.
   gtest_discover_tests(${target}_test
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "GTEST_DEATH_TEST_STYLE=threadsafe"
     DISCOVERY_TIMEOUT 60)
 endfunction()

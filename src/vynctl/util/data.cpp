@@ -1,5 +1,11 @@
 #include "vynctl/util/data.h"
 
+// g++ 12 reports a false "may be used uninitialized" inside <regex> when it
+// compiles the pattern below with the sanitizers on; the warning is raised in
+// the standard headers, so it cannot be silenced more narrowly.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
 
 #include "common/format/format.h"
