@@ -212,6 +212,12 @@ TEST(Connect, LibraryThreadsEndWithTheClient) {
     ASSERT_TRUE(client.SubscribeUplink(nullptr)->WaitTimeout(kBound));
     EXPECT_GT(Threads(), before);
   }
+  // The MQTT library lets its threads finish on their own after the client
+  // has told them to stop, so give them a bounded while to go.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (Threads() > before && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   EXPECT_EQ(Threads(), before);
 }
 
