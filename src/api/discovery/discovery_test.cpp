@@ -183,13 +183,7 @@ TEST(Discovery, Registration) {
 
 template <class Ours, class Theirs>
 void Differential(uint64_t seed) {
-  std::mt19937_64 rng(seed);
-  for (int i = 0; i < 200; ++i) {
-    Ours ours;
-    prototest::Randomize(ours, rng);
-    Theirs theirs;
-    ASSERT_EQ(prototest::RoundTrip(ours, theirs), "") << ours.String();
-  }
+  EXPECT_EQ((prototest::RandomRoundTrips<Ours, Theirs>(seed, 200)), "");
 }
 
 TEST(Discovery, DifferentialAgainstProtoc) {

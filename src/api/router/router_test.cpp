@@ -168,13 +168,7 @@ TEST(RouterMessages, Registration) {
 
 template <class Ours, class Theirs>
 void RoundTrips(uint64_t seed) {
-  std::mt19937_64 rng(seed);
-  for (int i = 0; i < 50; ++i) {
-    Ours ours;
-    prototest::Randomize(ours, rng);
-    Theirs theirs;
-    ASSERT_EQ(prototest::RoundTrip(ours, theirs), "") << ours.String();
-  }
+  EXPECT_EQ((prototest::RandomRoundTrips<Ours, Theirs>(seed, 50)), "");
 }
 
 TEST(RouterMessages, AgreeWithProtoc) {

@@ -42,4 +42,20 @@ void Randomize(codec::Message& m, std::mt19937_64& rng);
 // the matching protoc class. Empty on success, else what went wrong.
 std::string RoundTrip(const codec::Message& ours, google::protobuf::Message& theirs);
 
+// `RoundTrip` over `count` random records of our class `Ours` against
+// protoc's `Theirs`, drawn from a generator seeded with `seed`. Empty on
+// success, else the first failure followed by the record's text form.
+template <class Ours, class Theirs>
+std::string RandomRoundTrips(uint64_t seed, int count) {
+  std::mt19937_64 rng(seed);
+  for (int i = 0; i < count; ++i) {
+    Ours ours;
+    Randomize(ours, rng);
+    Theirs theirs;
+    std::string diff = RoundTrip(ours, theirs);
+    if (!diff.empty()) return diff + " in " + ours.String();
+  }
+  return "";
+}
+
 }  // namespace vyn::prototest
