@@ -1,0 +1,115 @@
+// `vynctl downlink [DevID] [Payload]`: sends one downlink message to a device
+// of the current application over the MQTT broker, the payload given as
+// hexadecimal bytes or, with --json, as payload fields.
+#include <cstdlib>
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+
+#include "api/validation.h"
+#include "core/types/hex.h"
+#include "vynctl/cmd/account_common.h"
+#include "vynctl/cmd/commands.h"
+#include "vynctl/cmd/context.h"
+#include "vynctl/cmd/help.h"
+#include "vynctl/util/app.h"
+#include "vynctl/util/mqtt.h"
+
+namespace vyn::cmd {
+namespace {
+
+constexpr const char* kDownlinkExample =
+    "$ vynctl downlink test aabc\n"
+    "  INFO Connecting to MQTT...\n"
+    "  INFO Connected to MQTT\n"
+    "  INFO Enqueued downlink                        AppID=test DevID=test\n"
+    "\n"
+    "$ vynctl downlink test --json '{\"led\":\"on\"}'\n"
+    "  INFO Connecting to MQTT...\n"
+    "  INFO Connected to MQTT\n"
+    "  INFO Enqueued downlink                        AppID=test DevID=test\n";
+
+template <class T>
+T FlagValue(Result<T> r, const char* flag) {
+  return Must(std::move(r), std::string("Failed to read ") + flag + " flag");
+}
+
+// Fills the payload of `message` from the argument; ends the run when the
+// argument does not fit the chosen form.
+void SetPayload(types::DownlinkMessage& message, const std::string& payload, bool json) {
+  if (!json) {
+    // An odd digit count fails too: the text must be exactly twice the length.
+    message.PayloadRaw = Must(types::ParseHEX(payload, payload.size() / 2), "Invalid Payload");
+    return;
+  }
+  if (payload.size() % 2 == 0 && types::ParseHEX(payload, payload.size() / 2).ok()) {
+    Fail("You are providing a valid HEX payload while sending payload in JSON.");
+  }
+  nlohmann::json fields = nlohmann::json::parse(payload, nullptr, false);
+  if (fields.is_discarded()) Fail("Invalid json string", errors::New("malformed JSON text"));
+  if (!fields.is_null() && !fields.is_object()) {
+    Fail("Invalid json string", errors::New("the JSON value is not an object"));
+  }
+  if (fields.is_object() && !fields.empty()) message.PayloadFields = std::move(fields);
+}
+
+void DownlinkRun(Invocation& c) {
+  AssertArgsLength(c, 2, 2);
+  std::string app_id = util::GetAppID(*ctx);
+  ctx = ctx->WithField("AppID", app_id);
+  std::string dev_id = c.args()[0];
+  for (char& ch : dev_id) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  if (errors::Error err = api::NotEmptyAndValidID(dev_id, "Device ID")) Fail(err.Text());
+  ctx = ctx->WithField("DevID", dev_id);
+
+  bool json = FlagValue(c.flags().GetBool("json"), "json");
+  int64_t fport = FlagValue(c.flags().GetInt("fport"), "fport");
+  bool confirmed = FlagValue(c.flags().GetBool("confirmed"), "confirmed");
+  std::string access_key = FlagValue(c.flags().GetString("access-key"), "access-key");
+
+  std::unique_ptr<mqtt::Client> client = util::GetMQTT(ctx, access_key);
+
+  types::DownlinkMessage message;
+  message.AppID = app_id;
+  message.DevID = dev_id;
+  message.FPort = static_cast<uint8_t>(static_cast<uint64_t>(fport) & 0xff);
+  message.Confirmed = confirmed;
+
+  const std::string& payload = c.args()[1];
+  if (payload.empty()) {
+    ctx->Info("Invalid command");
+    std::cout << UsageText(c.command());
+    client->Disconnect();
+    return;
+  }
+  SetPayload(message, payload, json);
+
+  mqtt::TokenPtr token = client->PublishDownlink(message);
+  token->Wait();
+  if (errors::Error err = token->Error()) Fail("Could not enqueue downlink", err);
+  ctx->Info("Enqueued downlink");
+  client->Disconnect();
+}
+
+}  // namespace
+
+void RegisterDownlink(Tree& tree) {
+  Command downlink;
+  downlink.use = "downlink [DevID] [Payload]";
+  downlink.short_help = "Send a downlink message to a device";
+  downlink.long_help = "vynctl downlink can be used to send a downlink message to a device.";
+  downlink.example = kDownlinkExample;
+  downlink.flags = {
+      Flag{.name = "fport", .kind = FlagKind::Int, .default_value = "1", .help = "FPort for downlink"},
+      Flag{.name = "confirmed", .kind = FlagKind::Bool, .default_value = "false",
+           .help = "Confirmed downlink"},
+      Flag{.name = "json", .kind = FlagKind::Bool, .default_value = "false",
+           .help = "Provide the payload as JSON"},
+      Flag{.name = "access-key", .help = "The access key to use"},
+  };
+  downlink.args = ArgBounds{2, 2};
+  downlink.run = DownlinkRun;
+  tree.Add("", std::move(downlink));
+}
+
+}  // namespace vyn::cmd
