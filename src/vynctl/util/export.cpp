@@ -1,0 +1,242 @@
+#include "vynctl/util/export.h"
+
+#include "core/types/json_writer.h"
+
+namespace vyn::util {
+
+namespace {
+
+using types::JSONWriter;
+
+bool hasAppKey(const protocol::lorawan::Device* dev) { return dev != nullptr && !dev->GetAppKey().IsEmpty(); }
+
+bool hasSession(const protocol::lorawan::Device* dev) {
+  return dev != nullptr && !dev->GetDevAddr().IsEmpty() && !dev->GetNwkSKey().IsEmpty();
+}
+
+void writeKey(JSONWriter& w, std::string_view name, const v3DeviceKey& key) {
+  w.Key(name);
+  w.BeginObject();
+  w.Key("key");
+  w.String(key.Key);
+  w.EndObject();
+}
+
+void writeStringIfSet(JSONWriter& w, std::string_view name, const std::string& value) {
+  if (value.empty()) return;
+  w.Key(name);
+  w.String(value);
+}
+
+void writeIDs(JSONWriter& w, const v3DeviceIDs& ids) {
+  w.Key("ids");
+  w.BeginObject();
+  w.Key("device_id");
+  w.String(ids.DeviceID);
+  w.Key("application_ids");
+  w.BeginObject();
+  writeStringIfSet(w, "application_id", ids.ApplicationIDs.ApplicationID);
+  w.EndObject();
+  writeStringIfSet(w, "dev_eui", ids.DevEUI);
+  writeStringIfSet(w, "join_eui", ids.JoinEUI);
+  writeStringIfSet(w, "dev_addr", ids.DevAddr);
+  w.EndObject();
+}
+
+void writeLocation(JSONWriter& w, const v3DeviceLocation& loc) {
+  w.BeginObject();
+  if (loc.Latitude != 0) {
+    w.Key("latitude");
+    w.Float64(loc.Latitude);
+  }
+  if (loc.Longitude != 0) {
+    w.Key("longitude");
+    w.Float64(loc.Longitude);
+  }
+  if (loc.Altitude != 0) {
+    w.Key("altitude");
+    w.Int(loc.Altitude);
+  }
+  writeStringIfSet(w, "source", loc.Source);
+  w.EndObject();
+}
+
+void writeMACSettings(JSONWriter& w, const v3DeviceMACSettings& mac) {
+  w.Key("mac_settings");
+  w.BeginObject();
+  w.Key("rx1_delay");
+  w.BeginObject();
+  writeStringIfSet(w, "value", mac.Rx1Delay.Value);
+  w.EndObject();
+  w.Key("supports_32_bit_f_cnt");
+  w.Bool(mac.Supports32BitFCnt);
+  w.Key("resets_f_cnt");
+  w.Bool(mac.ResetsFCnt);
+  if (!mac.FactoryPresetFrequencies.empty()) {
+    w.Key("factory_preset_frequencies");
+    w.BeginArray();
+    for (uint64_t f : mac.FactoryPresetFrequencies) w.Uint(f);
+    w.EndArray();
+  }
+  w.EndObject();
+}
+
+void writeSession(JSONWriter& w, const v3DeviceSession& s) {
+  w.Key("session");
+  w.BeginObject();
+  w.Key("dev_addr");
+  w.String(s.DevAddr);
+  w.Key("keys");
+  w.BeginObject();
+  writeKey(w, "app_s_key", s.Keys.AppSKey);
+  writeKey(w, "f_nwk_s_int_key", s.Keys.FNwkSIntKey);
+  w.EndObject();
+  w.Key("last_f_cnt_up");
+  w.Uint(s.LastFCntUp);
+  w.Key("last_n_f_cnt_down");
+  w.Uint(s.LastNFCntDown);
+  w.EndObject();
+}
+
+}  // namespace
+
+const std::vector<std::string>& FrequencyPlans() {
+  static const std::vector<std::string> plans = {
+      "AS_920_923_LBT",    "AS_920_923",        "AS_923_925_LBT",   "AS_923_925_VYN_AU",
+      "AS_923_925",        "AU_915_928_FSB_1",  "AU_915_928_FSB_2", "AU_915_928_FSB_6",
+      "CN_470_510_FSB_11", "EU_863_870_VYN",    "EU_863_870",       "IN_865_867",
+      "KR_920_923_VYN",    "RU_864_870_VYN",    "US_902_928_FSB_1", "US_902_928_FSB_2",
+  };
+  return plans;
+}
+
+Result<std::string> getOption(const std::vector<std::string>& options, std::string_view value) {
+  for (const std::string& option : options) {
+    if (option == value) return option;
+  }
+  return errors::New("invalid_value");
+}
+
+Result<v3Device> exportV3Device(const handler::Device& device, std::string_view frequencyPlanID) {
+  Result<std::string> plan = getOption(FrequencyPlans(), frequencyPlanID);
+  if (!plan.ok()) return plan.error();
+
+  const protocol::lorawan::Device* dev = device.GetLoRaWANDevice();
+  v3Device out;
+  out.IDs.DeviceID = device.GetDevID();
+  out.IDs.ApplicationIDs.ApplicationID = device.GetAppID();
+  if (dev != nullptr) {
+    out.IDs.DevEUI = dev->GetDevEUI().String();
+    out.IDs.JoinEUI = dev->GetAppEUI().String();
+  }
+
+  // Comparisons with 0 are false for NaN, so a NaN position counts as set
+  // and later fails the write rather than silently vanishing.
+  if (!(device.GetLatitude() == 0) || !(device.GetLongitude() == 0)) {
+    out.Locations["user"] = v3DeviceLocation{
+        .Latitude = device.GetLatitude(),
+        .Longitude = device.GetLongitude(),
+        .Altitude = device.GetAltitude(),
+        .Source = "SOURCE_REGISTRY",
+    };
+  }
+
+  out.Name = device.GetDevID();
+  out.Description = device.GetDescription();
+  out.Attributes = device.GetAttributes();
+
+  if (hasAppKey(dev)) {
+    out.RootKeys = v3DeviceRootKeys{.AppKey = {.Key = dev->GetAppKey().String()}};
+    out.SupportsJoin = true;
+  }
+  if (hasSession(dev)) {
+    out.DevAddr = dev->GetDevAddr().String();
+    v3DeviceSession session;
+    session.DevAddr = out.DevAddr;
+    session.Keys.AppSKey.Key = dev->GetAppSKey().String();  // empty text when all zero
+    session.Keys.FNwkSIntKey.Key = dev->GetNwkSKey().String();
+    session.LastFCntUp = dev->GetFCntUp();
+    session.LastNFCntDown = dev->GetFCntDown();
+    out.Session = session;
+  }
+
+  out.MACSettings.Rx1Delay.Value = "RX_DELAY_1";
+  if (dev != nullptr) {
+    out.MACSettings.Supports32BitFCnt = dev->GetUses32BitFCnt();
+    out.MACSettings.ResetsFCnt = dev->GetDisableFCntCheck();
+  }
+  out.MACVersion = "MAC_V1_0_2";
+  out.PHYVersion = "PHY_V1_0_2_REV_B";
+  out.FrequencyPlanID = *plan;
+  return out;
+}
+
+Result<std::string> MarshalV3Device(const v3Device& d) {
+  JSONWriter w;
+  w.BeginObject();
+  writeIDs(w, d.IDs);
+  writeStringIfSet(w, "name", d.Name);
+  writeStringIfSet(w, "description", d.Description);
+  if (!d.Attributes.empty()) {
+    w.Key("attributes");
+    w.BeginObject();
+    for (const auto& [name, value] : d.Attributes) {
+      w.Key(name);
+      w.String(value);
+    }
+    w.EndObject();
+  }
+  writeStringIfSet(w, "dev_addr", d.DevAddr);
+  if (!d.Locations.empty()) {
+    w.Key("locations");
+    w.BeginObject();
+    for (const auto& [name, loc] : d.Locations) {
+      w.Key(name);
+      writeLocation(w, loc);
+    }
+    w.EndObject();
+  }
+  w.Key("lorawan_version");
+  w.String(d.MACVersion);
+  w.Key("lorawan_phy_version");
+  w.String(d.PHYVersion);
+  w.Key("frequency_plan_id");
+  w.String(d.FrequencyPlanID);
+  w.Key("supports_join");
+  w.Bool(d.SupportsJoin);
+  if (d.RootKeys) {
+    w.Key("root_keys");
+    w.BeginObject();
+    writeKey(w, "app_key", d.RootKeys->AppKey);
+    w.EndObject();
+  }
+  if (!d.NetID.empty()) {
+    w.Key("net_id");
+    w.Bytes(d.NetID);
+  }
+  writeMACSettings(w, d.MACSettings);
+  if (d.Session) writeSession(w, *d.Session);
+  w.EndObject();
+  if (w.error()) return w.error();
+  return w.Text();
+}
+
+errors::Error WriteV3Device(std::ostream& out, const v3Device& device) {
+  Result<std::string> line = MarshalV3Device(device);
+  if (!line.ok()) return line.error();
+  out << *line << '\n';
+  out.flush();
+  if (!out) return errors::New("could not write the device record");
+  return {};
+}
+
+std::optional<std::string> RemoveAppKey(handler::Device& device, std::string_view saveToAttribute) {
+  protocol::lorawan::Device* dev = device.GetLoRaWANDevice();
+  if (!hasAppKey(dev)) return std::nullopt;
+  std::string old = dev->GetAppKey().String();
+  dev->AppKey = types::AppKey();
+  if (!saveToAttribute.empty()) device.Attributes[std::string(saveToAttribute)] = old;
+  return old;
+}
+
+}  // namespace vyn::util

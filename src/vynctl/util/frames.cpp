@@ -1,0 +1,91 @@
+#include "vynctl/util/frames.h"
+
+#include <array>
+#include <memory>
+#include <utility>
+
+#include "lorawan/phy_payload.h"
+
+namespace vyn::util {
+
+namespace {
+
+lorawan::AES128Key codecKey(const std::array<uint8_t, 16>& key) {
+  lorawan::AES128Key out;
+  out.bytes = key;
+  return out;
+}
+
+lorawan::DevAddr codecAddr(const types::DevAddr& addr) {
+  lorawan::DevAddr out;
+  out.bytes = addr.Array();
+  return out;
+}
+
+}  // namespace
+
+void Message::SetDevice(const types::DevAddr& addr, const types::NwkSKey& nwk, const types::AppSKey& app) {
+  devAddr = addr;
+  nwkSKey = nwk;
+  appSKey = app;
+}
+
+void Message::SetMessage(bool isConfirmed, bool isAck, int64_t fCnt, std::vector<uint8_t> payload) {
+  confirmed = isConfirmed;
+  ack = isAck;
+  FCnt = fCnt;
+  Payload = std::move(payload);
+}
+
+std::vector<uint8_t> Message::Bytes() {
+  if (FPort == 0 && !Payload.empty()) FPort = 1;
+
+  auto mac = std::make_unique<lorawan::MACPayload>();
+  mac->FHDR.DevAddr = codecAddr(devAddr);
+  mac->FHDR.FCtrl.ACK = ack;
+  mac->FHDR.FCnt = static_cast<uint32_t>(FCnt);
+  mac->FPort = static_cast<uint8_t>(FPort);
+  if (!Payload.empty()) mac->FRMPayload.emplace_back(std::make_unique<lorawan::DataPayload>(Payload));
+
+  lorawan::PHYPayload phy;
+  phy.MHDR.MType = confirmed ? lorawan::ConfirmedDataUp : lorawan::UnconfirmedDataUp;
+  phy.MHDR.Major = lorawan::LoRaWANR1;
+  phy.MACPayload = std::move(mac);
+
+  // A frame built this way always encodes: a port is set, there are no
+  // options, and the payload the commands accept stays far below the
+  // cipher's and the MIC's limits.
+  (void)phy.EncryptFRMPayload(codecKey(appSKey.Array()));
+  (void)phy.SetMIC(codecKey(nwkSKey.Array()));
+  Result<lorawan::Bytes> out = phy.MarshalBinary();
+  return out.ok() ? *out : std::vector<uint8_t>();
+}
+
+errors::Error Message::Unmarshal(const std::vector<uint8_t>& data) {
+  lorawan::PHYPayload phy;
+  // A frame that does not decode fails the MIC check below.
+  (void)phy.UnmarshalBinary(data);
+
+  Result<bool> valid = phy.ValidateMIC(codecKey(nwkSKey.Array()));
+  if (!valid.ok() || !*valid) return errors::New("Invalid MIC");
+
+  auto* mac = phy.MACPayload.As<lorawan::MACPayload>();
+  if (mac == nullptr) return errors::New("No MACPayload");
+
+  FCnt = mac->FHDR.FCnt;
+  FPort = mac->FPort ? static_cast<int>(*mac->FPort) : -1;
+  Payload.clear();
+  if (mac->FRMPayload.empty()) return {};
+
+  // The cipher is its own inverse. Decrypting through it rather than
+  // DecryptFRMPayload keeps a port-0 payload as the bytes of its MAC
+  // commands, which the codec would otherwise parse and the tool has no use
+  // for; other ports give the same bytes either way.
+  (void)phy.EncryptFRMPayload(codecKey(appSKey.Array()));
+  if (mac->FRMPayload.size() == 1) {
+    if (auto* plain = mac->FRMPayload.front().As<lorawan::DataPayload>()) Payload = plain->Bytes;
+  }
+  return {};
+}
+
+}  // namespace vyn::util

@@ -1,0 +1,61 @@
+// `Message`: one LoRaWAN 1.0 data frame as an end device sends it, for the
+// simulation commands. It holds the device's session (address and the two
+// session keys) and the settings of one frame; `Bytes` builds the uplink
+// that is handed to a Router, `Unmarshal` reads a frame that came back from
+// the network, checks its MIC with the same session and decrypts it.
+//
+//   Message m;
+//   m.SetDevice(devAddr, nwkSKey, appSKey);
+//   m.SetMessage(/*confirmed=*/false, /*ack=*/false, /*fCnt=*/2, {'t', 'e', 's', 't'});
+//   lorawan::Bytes frame = m.Bytes();   // 40 F17DBE49 00 0200 01 95437876 2B11FF0D
+//
+// All bit-level work goes through the frame codec (src/lorawan). A Message
+// belongs to the one thread that uses it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/types/devaddr.h"
+#include "core/types/identifiers.h"
+#include "utils/errors/errors.h"
+
+namespace vyn::util {
+
+class Message {
+ public:
+  // Stores the session the frames are built and checked with.
+  void SetDevice(const types::DevAddr& devAddr, const types::NwkSKey& nwkSKey, const types::AppSKey& appSKey);
+  // Stores the settings of the next frame; FPort is left as it is.
+  void SetMessage(bool confirmed, bool ack, int64_t fCnt, std::vector<uint8_t> payload);
+
+  // The encoded uplink: MHDR (0x40, or 0x80 when confirmed), the address,
+  // FCtrl (only the ACK bit), the low 16 bits of FCnt, the port byte
+  // (always present), the payload encrypted with the AppSKey and the MIC
+  // signed with the NwkSKey; the full low 32 bits of FCnt feed the cipher
+  // and the MIC. A payload without a port is sent on port 1, and FPort
+  // stays 1 afterwards. Never fails.
+  std::vector<uint8_t> Bytes();
+
+  // Reads a frame of this session: FCnt becomes the 16 bits on air, FPort
+  // the port byte (-1 without one) and Payload the decrypted payload (empty
+  // without one). On port 0 the payload holds MAC commands; Payload then
+  // gets their decrypted bytes as they were on air. Fails with "Invalid MIC"
+  // (a MIC that differs or that cannot be computed, as for bytes that do not
+  // decode) or "No MACPayload" (a correctly signed join request); after a
+  // failure the record is unchanged.
+  errors::Error Unmarshal(const std::vector<uint8_t>& data);
+
+  int64_t FCnt = 0;
+  int FPort = 0;  // 0: not set when building; -1: the read frame had none
+  bool confirmed = false;
+  bool ack = false;
+  std::vector<uint8_t> Payload;  // plain application payload
+
+ private:
+  types::DevAddr devAddr;
+  types::NwkSKey nwkSKey;
+  types::AppSKey appSKey;
+};
+
+}  // namespace vyn::util

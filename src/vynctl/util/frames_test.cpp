@@ -1,0 +1,161 @@
+#include "vynctl/util/frames.h"
+
+#include <gtest/gtest.h>
+
+#include "core/types/hex.h"
+#include "lorawan/phy_payload.h"
+
+namespace vyn::util {
+namespace {
+
+std::vector<uint8_t> hex(std::string_view text) { return *types::ParseHEX(text, text.size() / 2); }
+
+types::NwkSKey nwk(std::string_view text) { return *types::ParseNwkSKey(text); }
+
+class FramesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m.SetDevice(*types::ParseDevAddr("49BE7DF1"), nwk("44024241ED4CE9A68C6A8BC055233FD3"),
+                *types::ParseAppSKey("EC925802AE430CA77FD3DD73CB2CC588"));
+  }
+  Message m;
+};
+
+TEST_F(FramesTest, BuildsTheKnownUplink) {
+  m.SetMessage(false, false, 2, {'t', 'e', 's', 't'});
+  EXPECT_EQ(m.Bytes(), hex("40F17DBE4900020001954378762B11FF0D"));
+  EXPECT_EQ(m.FPort, 1);  // a payload without a port goes on port 1
+}
+
+TEST_F(FramesTest, FrameLayoutOfTheSettings) {
+  m.SetMessage(false, false, 0, {});
+  std::vector<uint8_t> empty = m.Bytes();
+  ASSERT_EQ(empty.size(), 13u);
+  EXPECT_EQ(empty[0], 0x40);
+  EXPECT_EQ(empty[5], 0x00);
+  EXPECT_EQ(empty[8], 0x00);  // the port byte is always there
+  EXPECT_EQ(m.FPort, 0);
+
+  m.SetMessage(true, true, 70000, {1, 2});
+  std::vector<uint8_t> frame = m.Bytes();
+  ASSERT_EQ(frame.size(), 15u);
+  EXPECT_EQ(frame[0], 0x80);
+  EXPECT_EQ(frame[5], 0x20);
+  EXPECT_EQ(frame[6], 0x70);
+  EXPECT_EQ(frame[7], 0x11);
+  EXPECT_EQ(frame[8], 0x01);
+  EXPECT_EQ(m.FPort, 1);
+
+  // A counter of 70000 feeds the cipher and MIC with all 32 bits: the same
+  // frame with 4464 (the same 16 bits) differs.
+  m.SetMessage(true, true, 70000 - 65536, {1, 2});
+  std::vector<uint8_t> low = m.Bytes();
+  EXPECT_NE(std::vector<uint8_t>(low.begin() + 9, low.end()), std::vector<uint8_t>(frame.begin() + 9, frame.end()));
+}
+
+TEST_F(FramesTest, ReadsItsOwnFrames) {
+  m.FPort = 7;
+  m.SetMessage(false, false, 300, {'h', 'i'});
+  std::vector<uint8_t> frame = m.Bytes();
+
+  Message r;
+  r.SetDevice(*types::ParseDevAddr("49BE7DF1"), nwk("44024241ED4CE9A68C6A8BC055233FD3"),
+              *types::ParseAppSKey("EC925802AE430CA77FD3DD73CB2CC588"));
+  ASSERT_FALSE(r.Unmarshal(frame));
+  EXPECT_EQ(r.FCnt, 300);
+  EXPECT_EQ(r.FPort, 7);
+  EXPECT_EQ(r.Payload, (std::vector<uint8_t>{'h', 'i'}));
+
+  ASSERT_FALSE(r.Unmarshal(hex("40F17DBE4900020001954378762B11FF0D")));
+  EXPECT_EQ(r.FCnt, 2);
+  EXPECT_EQ(r.FPort, 1);
+  EXPECT_EQ(r.Payload, (std::vector<uint8_t>{'t', 'e', 's', 't'}));
+}
+
+lorawan::AES128Key codecNwk() {
+  lorawan::AES128Key k;
+  k.bytes = nwk("44024241ED4CE9A68C6A8BC055233FD3").Array();
+  return k;
+}
+
+TEST_F(FramesTest, FrameWithoutPortGivesMinusOne) {
+  auto mac = std::make_unique<lorawan::MACPayload>();
+  mac->FHDR.DevAddr.bytes = {0x49, 0xBE, 0x7D, 0xF1};
+  mac->FHDR.FCnt = 5;
+  mac->FHDR.FCtrl.ACK = true;
+  lorawan::PHYPayload phy;
+  phy.MHDR = {lorawan::UnconfirmedDataDown, lorawan::LoRaWANR1};
+  phy.MACPayload = std::move(mac);
+  ASSERT_FALSE(phy.SetMIC(codecNwk()));
+  std::vector<uint8_t> frame = *phy.MarshalBinary();
+
+  m.Payload = {1};
+  ASSERT_FALSE(m.Unmarshal(frame));
+  EXPECT_EQ(m.FCnt, 5);
+  EXPECT_EQ(m.FPort, -1);
+  EXPECT_TRUE(m.Payload.empty());
+}
+
+TEST_F(FramesTest, SignedJoinRequestIsNoMACPayload) {
+  lorawan::PHYPayload phy;
+  phy.MHDR = {lorawan::JoinRequest, lorawan::LoRaWANR1};
+  phy.MACPayload = std::make_unique<lorawan::JoinRequestPayload>();
+  ASSERT_FALSE(phy.SetMIC(codecNwk()));
+  m.FPort = 4;
+  EXPECT_EQ(m.Unmarshal(*phy.MarshalBinary()).Text(), "No MACPayload");
+  EXPECT_EQ(m.FPort, 4);
+}
+
+TEST_F(FramesTest, Port0KeepsTheMACCommandBytes) {
+  // Bytes moves a payload without a port to port 1, so port 0 is reached
+  // through 256, whose low 8 bits are 0.
+  Message sender = m;
+  sender.SetMessage(false, false, 9, {0x02});  // LinkCheckReq
+  sender.FPort = 256;
+  std::vector<uint8_t> frame = sender.Bytes();
+  ASSERT_EQ(frame[8], 0x00);
+
+  Message r = m;
+  ASSERT_FALSE(r.Unmarshal(frame));
+  EXPECT_EQ(r.FPort, 0);
+  EXPECT_EQ(r.Payload, (std::vector<uint8_t>{0x02}));
+}
+
+TEST_F(FramesTest, RejectsFramesAndKeepsTheRecord) {
+  m.SetMessage(false, false, 2, {'t', 'e', 's', 't'});
+  std::vector<uint8_t> known = m.Bytes();
+  Message other;
+  other.SetDevice(*types::ParseDevAddr("49BE7DF1"), nwk("00000000000000000000000000000001"), types::AppSKey());
+  std::vector<uint8_t> foreign = (other.SetMessage(false, false, 3, {9}), other.Bytes());
+
+  m.SetMessage(false, false, 42, {5});
+  m.FPort = 3;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> data;
+    const char* error;
+  } cases[] = {
+      {"short", {0x40, 1, 2, 3}, "Invalid MIC"},
+      {"empty", {}, "Invalid MIC"},
+      {"other key", foreign, "Invalid MIC"},
+      {"flipped MIC", [&] { auto d = known; d.back() ^= 1; return d; }(), "Invalid MIC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(m.Unmarshal(c.data).Text(), c.error);
+    EXPECT_EQ(m.FCnt, 42);
+    EXPECT_EQ(m.FPort, 3);
+    EXPECT_EQ(m.Payload, std::vector<uint8_t>{5});
+  }
+}
+
+TEST_F(FramesTest, DownlinkPastTheSixteenBitsFailsTheMIC) {
+  // Signed with counter 65538, read back as 2.
+  m.SetMessage(false, false, 65538, {'x'});
+  std::vector<uint8_t> frame = m.Bytes();
+  Message r = m;
+  EXPECT_EQ(r.Unmarshal(frame).Text(), "Invalid MIC");
+}
+
+}  // namespace
+}  // namespace vyn::util
