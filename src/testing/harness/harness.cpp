@@ -178,6 +178,7 @@ RunResult Sandbox::RunProgram(const std::string& program, const std::vector<std:
   }
   const auto deadline = std::chrono::steady_clock::now() + options.timeout;
   ::signal(SIGPIPE, SIG_IGN);
+  bool signalled = false;
   while (out_open || err_open) {
     std::vector<pollfd> fds;
     if (out_open) fds.push_back({out_pipe[0], POLLIN, 0});
@@ -197,6 +198,12 @@ RunResult Sandbox::RunProgram(const std::string& program, const std::vector<std:
     ::poll(fds.data(), fds.size(), static_cast<int>(std::min<long>(left.count(), 100)));
     if (out_open) out_open = Drain(out_pipe[0], result.out);
     if (err_open) err_open = Drain(err_pipe[0], result.err);
+    if (!signalled && options.signal_when) {
+      if (int sig = options.signal_when(result.out); sig != 0) {
+        ::kill(pid, sig);
+        signalled = true;
+      }
+    }
     if (input_open && options.terminal && !Drain(input, result.terminal)) input_open = false;
     if (input_open && !pending.empty()) {
       ssize_t n = ::write(input, pending.data(), pending.size());

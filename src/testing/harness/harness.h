@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -42,6 +43,10 @@ struct RunOptions {
   std::chrono::milliseconds timeout{60000};
   // The working directory; the sandbox root when empty.
   std::filesystem::path cwd{};
+  // Watches a program that waits for a signal: called with the standard
+  // output so far while the program runs, until it returns a signal number
+  // (not 0), which is then sent to the program once.
+  std::function<int(const std::string& out)> signal_when{};
 };
 
 struct RunResult {

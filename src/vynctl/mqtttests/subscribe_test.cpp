@@ -1,0 +1,112 @@
+// `vynctl subscribe` against a real broker: it prints what the probe
+// publishes until it is interrupted.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <ctime>
+#include <nlohmann/json.hpp>
+
+#include "testing/accountserver/accountserver.h"
+#include "testing/harness/harness.h"
+#include "testing/mosquitto/mosquitto.h"
+#include "testing/mosquitto/probe.h"
+
+namespace vyn::mqtttests {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class SubscribeTest : public ::testing::Test {
+ protected:
+  SubscribeTest() : probe(broker) {
+    box.Env()["VYNCTL_MQTT_ADDRESS"] = broker.LocalhostAddress();
+    box.Env()["VYNCTL_AUTH_SERVER"] = server.URL();
+  }
+
+  void LogIn() {
+    std::time_t t = std::time(nullptr) + 3600;
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char expiry[32];
+    std::strftime(expiry, sizeof expiry, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    nlohmann::json token = {{"access_token", "full-token"},
+                            {"token_type", "bearer"},
+                            {"refresh_token", "refresh-1"},
+                            {"expiry", expiry}};
+    box.WriteFile(box.DataDir() / ("127001:" + std::to_string(server.Port()) + ".token"),
+                  token.dump(), 0600);
+  }
+
+  // Runs subscribe; once it has subscribed, publishes `messages` (topic,
+  // body) and interrupts it when its output holds `last`.
+  testing::RunResult RunAndPublish(const std::vector<std::pair<std::string, std::string>>& messages,
+                                   const std::string& last) {
+    bool published = false;
+    testing::RunOptions options;
+    options.timeout = std::chrono::seconds(30);
+    options.signal_when = [&](const std::string& out) {
+      if (!published && out.find("Subscribed to uplink") != std::string::npos) {
+        for (const auto& [topic, body] : messages) EXPECT_TRUE(probe.Publish(topic, body));
+        published = true;
+      }
+      return published && out.find(last) != std::string::npos ? SIGINT : 0;
+    };
+    return box.Run({"subscribe"}, options);
+  }
+
+  testing::AccountServer server;
+  testing::Mosquitto broker;
+  testing::MQTTProbe probe;
+  testing::Sandbox box;
+};
+
+TEST_F(SubscribeTest, PrintsUplinksUntilInterrupted) {
+  LogIn();
+  auto r = RunAndPublish(
+      {{"app/devices/dev/up", R"({"port":1,"counter":7,"payload_raw":"AQI="})"},
+       {"app/devices/other/up",
+        R"({"port":2,"counter":8,"payload_raw":null,"payload_fields":{"temp":21.5,"on":true}})"}},
+      "                temp: 21.5\n\n");
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("Subscribed to activations"));
+  EXPECT_THAT(r.out, HasSubstr("Uplink Message"));
+  EXPECT_THAT(r.out, HasSubstr("               AppID: app\n"
+                               "               DevID: dev\n"
+                               "                Port: 1\n"
+                               "                FCnt: 7\n"
+                               "       Payload (hex): 0102\n"));
+  // The second has no raw payload, so no hex line, and decoded fields.
+  EXPECT_THAT(r.out, HasSubstr("               DevID: other\n"
+                               "                Port: 2\n"
+                               "                FCnt: 8\n"));
+  EXPECT_THAT(r.out, HasSubstr("Decoded fields"));
+  EXPECT_THAT(r.out, HasSubstr("                temp: 21.5\n"));
+  EXPECT_THAT(r.out, HasSubstr("signal received"));
+  EXPECT_THAT(r.out, Not(HasSubstr("Payload (hex): \n")));
+}
+
+TEST_F(SubscribeTest, PrintsActivationsWithoutZeroIdentifiers) {
+  LogIn();
+  auto r = RunAndPublish({{"app/devices/dev/events/activations",
+                           R"({"app_eui":"70B3D57EF0000024","dev_eui":"0004A30B001B2B1C",)"
+                           R"("dev_addr":"00000000","metadata":{}})"}},
+                         "DevEUI: 0004A30B001B2B1C\n\n");
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("Activation"));
+  EXPECT_THAT(r.out, HasSubstr("              AppEUI: 70B3D57EF0000024\n"));
+  EXPECT_THAT(r.out, Not(HasSubstr("DevAddr")));
+}
+
+TEST_F(SubscribeTest, NeedsALogin) {
+  auto r = box.Run({"subscribe"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.out + r.err, HasSubstr("No account information found"));
+  EXPECT_THAT(r.out + r.err, Not(HasSubstr("Connecting to MQTT")));
+}
+
+}  // namespace
+}  // namespace vyn::mqtttests
