@@ -1,0 +1,69 @@
+#include "vynctl/util/connections.h"
+
+#include <cstdlib>
+
+#include "api/dial.h"
+#include "api/pool/pool.h"
+#include "vynctl/util/files.h"
+#include "vynctl/util/paths.h"
+#include "vynctl/util/session.h"
+#include "vynctl/util/settings.h"
+
+namespace vyn::util {
+
+void FatalWith(const log::Logger& logger, const std::string& message, const errors::Error& err) {
+  if (err) {
+    logger->WithError(err)->Fatal(message);
+  } else {
+    logger->Fatal(message);
+  }
+  // A logger whose Fatal returns (tests) must still not go on.
+  std::exit(1);
+}
+
+namespace {
+
+// Extra roots for servers signed by a private authority; they stay in the
+// pool for every later TLS dial of the run.
+void AddRootsFromDataDir(const log::Logger& logger) {
+  const std::string path = GetDataDir() + "/ca.cert";
+  Result<std::string> text = ReadFile(path);
+  if (!text.ok()) return;
+  if (!pool::RootCAs()->AppendCertsFromPEM(*text)) {
+    logger->Warnf("Could not add root certificates from %s", path);
+  }
+}
+
+}  // namespace
+
+std::pair<ConnPtr, std::unique_ptr<discovery::DiscoveryClient>> GetDiscovery(const log::Logger& logger) {
+  AddRootsFromDataDir(logger);
+  Result<ConnPtr> conn = api::Dial(GetString("discovery-address"));
+  if (!conn.ok()) FatalWith(logger, "Could not connect to Discovery server", conn.error());
+  ConnPtr c = *conn;
+  return {c, discovery::NewDiscoveryClient(c)};
+}
+
+ConnPtr DialAnnounced(const log::Logger& logger, const std::string& service_name, const std::string& id,
+                      const std::string& not_found, const std::string& no_dial,
+                      ConnPtr* discovery_conn) {
+  auto [disco_conn, disco] = GetDiscovery(logger);
+  discovery::GetRequest req;
+  req.ServiceName = service_name;
+  req.ID = id;
+  Result<discovery::Announcement> a = disco->Get(GetContext(logger), req);
+  if (!a.ok()) {
+    disco_conn->Close().Ignore();
+    FatalWith(logger, not_found, errors::FromGRPCError(a.error()));
+  }
+  Result<ConnPtr> conn = a->Dial();
+  if (discovery_conn) {
+    *discovery_conn = disco_conn;
+  } else {
+    disco_conn->Close().Ignore();
+  }
+  if (!conn.ok()) FatalWith(logger, no_dial, errors::FromGRPCError(conn.error()));
+  return *conn;
+}
+
+}  // namespace vyn::util
