@@ -101,6 +101,14 @@ TEST_F(SubscribeTest, PrintsActivationsWithoutZeroIdentifiers) {
   EXPECT_THAT(r.out, Not(HasSubstr("DevAddr")));
 }
 
+TEST_F(SubscribeTest, RefusesPositionalArguments) {
+  LogIn();
+  auto r = box.Run({"subscribe", "extra"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.out + r.err, HasSubstr("Invalid number of arguments to command \"vynctl subscribe\""));
+  EXPECT_THAT(r.out + r.err, Not(HasSubstr("Connecting to MQTT")));
+}
+
 TEST_F(SubscribeTest, NeedsALogin) {
   auto r = box.Run({"subscribe"});
   EXPECT_EQ(r.status, 1);

@@ -1,0 +1,135 @@
+// Which credentials the MQTT commands present: from the settings, none for
+// a local broker, or the application ID with one of its access keys from
+// the account server (named, the only one, or picked on the console).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <nlohmann/json.hpp>
+
+#include "testing/accountserver/accountserver.h"
+#include "testing/harness/harness.h"
+#include "testing/mosquitto/mosquitto.h"
+#include "testing/mosquitto/probe.h"
+
+namespace vyn::mqtttests {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testing::Reply;
+
+constexpr const char* kThreeKeys =
+    R"({"id":"myapp","access_keys":[)"
+    R"({"name":"first","key":"key1","rights":["messages:up:r"]},)"
+    R"({"name":"second","key":"key2","rights":["messages:up:r","messages:down:w"]},)"
+    R"({"name":"third","key":"key3","rights":["devices"]}]})";
+
+class CredentialsTest : public ::testing::Test {
+ protected:
+  CredentialsTest() : broker({.users = {{"myapp", "key2"}, {"alice", "secret"}}}) {
+    box.Env()["VYNCTL_MQTT_ADDRESS"] = broker.Address();
+    box.Env()["VYNCTL_AUTH_SERVER"] = server.URL();
+    box.Env()["VYNCTL_APP_ID"] = "myapp";
+    std::time_t t = std::time(nullptr) + 3600;
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char expiry[32];
+    std::strftime(expiry, sizeof expiry, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    nlohmann::json token = {{"access_token", "full-token"},
+                            {"token_type", "bearer"},
+                            {"refresh_token", "refresh-1"},
+                            {"expiry", expiry}};
+    box.WriteFile(box.DataDir() / ("127001:" + std::to_string(server.Port()) + ".token"),
+                  token.dump(), 0600);
+  }
+
+  void ServeApp(const std::string& body) {
+    server.On("GET", "/api/v2/applications/myapp", Reply::JSON(200, body));
+  }
+
+  testing::RunResult Downlink(std::vector<std::string> extra = {}, std::string answer = "") {
+    std::vector<std::string> args = {"downlink", "mydev", "0a"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return box.Run(args, {.stdin_text = std::move(answer)});
+  }
+
+  size_t AppLookups() const { return server.RequestsTo("GET", "/api/v2/applications/myapp").size(); }
+
+  testing::AccountServer server;
+  testing::Mosquitto broker;
+  testing::Sandbox box;
+};
+
+TEST_F(CredentialsTest, PicksTheKeyChosenOnTheConsole) {
+  ServeApp(kThreeKeys);
+  auto r = Downlink({}, "2\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("Found 3 access keys for your application:"));
+  EXPECT_THAT(r.out, HasSubstr("second"));
+  EXPECT_THAT(r.out, HasSubstr("messages:up:r,messages:down:w"));
+  EXPECT_THAT(r.out, HasSubstr("Which one do you want to use?\nEnter the number (1 - 3) > "));
+  EXPECT_THAT(r.out, HasSubstr("Username=myapp"));
+  EXPECT_THAT(r.out, Not(HasSubstr("key2")));  // the password is never shown
+  EXPECT_THAT(r.out, HasSubstr("Enqueued downlink"));
+}
+
+TEST_F(CredentialsTest, ChoicesOutsideTheTableAreRefused) {
+  ServeApp(kThreeKeys);
+  for (const char* answer : {"0\n", "4\n", "word\n", ""}) {
+    auto r = Downlink({}, answer);
+    EXPECT_EQ(r.status, 1) << answer;
+    EXPECT_THAT(r.out + r.err, HasSubstr("Failed to get MQTT credentials")) << answer;
+    EXPECT_THAT(r.out + r.err, HasSubstr("Invalid choice for access key")) << answer;
+  }
+}
+
+TEST_F(CredentialsTest, NamedKeyIsLookedUpExactly) {
+  ServeApp(kThreeKeys);
+  auto r = Downlink({"--access-key", "second"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, Not(HasSubstr("Which one do you want to use?")));
+
+  auto wrong = Downlink({"--access-key", "Second"});
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_THAT(wrong.out + wrong.err, HasSubstr("Access key with name Second does not exist"));
+}
+
+TEST_F(CredentialsTest, TheOnlyKeyIsUsedWithoutAsking) {
+  ServeApp(R"({"id":"myapp","access_keys":[{"name":"only","key":"key2","rights":[]}]})");
+  auto r = Downlink();
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, Not(HasSubstr("Which one do you want to use?")));
+}
+
+TEST_F(CredentialsTest, ApplicationWithoutKeys) {
+  ServeApp(R"({"id":"myapp"})");
+  auto r = Downlink();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.out + r.err,
+              HasSubstr("Can not connect to MQTT. Your application does not have any access keys."));
+  auto named = Downlink({"--access-key", "any"});
+  EXPECT_EQ(named.status, 1);
+  EXPECT_THAT(named.out + named.err, HasSubstr("Access key with name any does not exist"));
+}
+
+TEST_F(CredentialsTest, ConfiguredUsernameNeedsNoAccountServer) {
+  box.Env()["VYNCTL_MQTT_USERNAME"] = "alice";
+  box.Env()["VYNCTL_MQTT_PASSWORD"] = "secret";
+  auto r = Downlink();
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("Username=alice"));
+  EXPECT_EQ(AppLookups(), 0u);
+}
+
+TEST_F(CredentialsTest, TLSPortIsRefusedAfterTheCredentials) {
+  ServeApp(kThreeKeys);
+  box.Env()["VYNCTL_MQTT_ADDRESS"] = "127.0.0.1:8883";
+  auto r = Downlink({"--access-key", "first"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.out + r.err, HasSubstr("TLS connections are not yet supported by vynctl"));
+  EXPECT_EQ(AppLookups(), 1u);
+}
+
+}  // namespace
+}  // namespace vyn::mqtttests
