@@ -1,0 +1,112 @@
+#include "vynctl/cmd/devices_view.h"
+
+#include <ctime>
+#include <sstream>
+
+#include "common/format/format.h"
+#include "vynctl/util/console.h"
+#include "vynctl/util/table.h"
+
+namespace vyn::cmd {
+
+std::string CStyle(std::span<const uint8_t> bytes, bool msb_first) {
+  std::vector<uint8_t> ordered(bytes.begin(), bytes.end());
+  if (!msb_first) ordered.assign(bytes.rbegin(), bytes.rend());
+  std::string out = "{";
+  for (size_t i = 0; i < ordered.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += format::Sprintf("0x%02X", static_cast<unsigned>(ordered[i]));
+  }
+  return out + "}";
+}
+
+std::string FormatBytesOf(std::span<const uint8_t> bytes, bool empty, const std::string& own_text,
+                          const std::string& layout) {
+  if (layout != "hex" && layout != "msb" && layout != "lsb") return own_text;
+  if (empty) return "<nil>";
+  if (layout == "lsb") return CStyle(bytes, false) + " (lsb first)";
+  if (layout == "msb") return CStyle(bytes, true) + " (msb first)";
+  std::string out;
+  for (uint8_t b : bytes) out += format::Sprintf("%02X", static_cast<unsigned>(b));
+  return out;
+}
+
+std::string LastSeenText(int64_t nanos) {
+  if (nanos <= 0) return "never";
+  const time_t seconds = static_cast<time_t>(nanos / 1000000000);
+  int64_t fraction = nanos % 1000000000;
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char date[32];
+  std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &local);
+  std::string out = date;
+  if (fraction != 0) {
+    std::string digits = format::Sprintf("%09d", fraction);
+    while (!digits.empty() && digits.back() == '0') digits.pop_back();
+    out += "." + digits;
+  }
+  char zone[64];
+  std::strftime(zone, sizeof zone, " %z %Z", &local);
+  return out + zone;
+}
+
+std::string DeviceInfoText(const handler::Device& device, const std::string& layout) {
+  std::ostringstream out;
+  out << "\n";
+  out << format::Sprintf("  Application ID: %s\n", device.AppID);
+  out << format::Sprintf("       Device ID: %s\n", device.DevID);
+  if (!device.Description.empty()) out << format::Sprintf("     Description: %s\n", device.Description);
+  if (device.Latitude != 0 || device.Longitude != 0) {
+    out << format::Sprintf("        Location: %f,%f\n", static_cast<double>(device.Latitude),
+                           static_cast<double>(device.Longitude));
+  }
+  if (const protocol::lorawan::Device* lora = device.GetLoRaWANDevice()) {
+    out << format::Sprintf("       Last Seen: %s\n", LastSeenText(lora->LastSeen));
+    out << "\n    LoRaWAN Info:\n\n";
+    out << format::Sprintf("     AppEUI: %s\n", FormatBytes(std::optional(lora->AppEUI), layout));
+    out << format::Sprintf("     DevEUI: %s\n", lora->DevEUI.IsEmpty()
+                                                     ? std::string("register on join")
+                                                     : FormatBytes(std::optional(lora->DevEUI), layout));
+    out << format::Sprintf("    DevAddr: %s\n", FormatBytes(lora->DevAddr, layout));
+    out << format::Sprintf("     AppKey: %s\n", FormatBytes(lora->AppKey, layout));
+    out << format::Sprintf("    AppSKey: %s\n", FormatBytes(lora->AppSKey, layout));
+    out << format::Sprintf("    NwkSKey: %s\n", FormatBytes(lora->NwkSKey, layout));
+    out << format::Sprintf("     FCntUp: %d\n", lora->FCntUp);
+    out << format::Sprintf("   FCntDown: %d\n", lora->FCntDown);
+    out << format::Sprintf("    Options: %s, %s\n", lora->DisableFCntCheck ? "FCntCheckDisabled" : "FCntCheckEnabled",
+                           lora->Uses32BitFCnt ? "32BitFCnt" : "16BitFCnt");
+  }
+  if (!device.Attributes.empty()) {
+    out << "\n Attributes:\n";
+    for (const auto& [key, value] : device.Attributes) util::PrintKV(key, value, out);
+  }
+  return out.str();
+}
+
+namespace {
+
+// Long descriptions would widen the table past the terminal.
+std::string ShortDescription(const std::string& description) {
+  if (description.size() <= 40) return description;
+  return description.substr(0, 37) + "...";
+}
+
+}  // namespace
+
+std::string DeviceListTable(const std::vector<handler::Device>& devices) {
+  util::Table table({"DevID", "AppEUI", "DevEUI", "DevAddr", "Description"});
+  for (const handler::Device& device : devices) {
+    const protocol::lorawan::Device* lora = device.GetLoRaWANDevice();
+    if (!lora) {
+      table.AddRow({device.DevID});
+      continue;
+    }
+    const types::DevAddr addr = lora->GetDevAddr();
+    table.AddRow({device.DevID, lora->AppEUI.String(),
+                  lora->DevEUI.IsEmpty() ? "register on join" : lora->DevEUI.String(),
+                  addr.IsEmpty() ? "<nil>" : addr.String(), ShortDescription(device.Description)});
+  }
+  return table.String();
+}
+
+}  // namespace vyn::cmd
