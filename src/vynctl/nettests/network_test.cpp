@@ -1,49 +1,13 @@
-// The network commands against real gRPC servers on 127.0.0.1: a Discovery
-// server that knows a fixed list of announcements, and a component that
-// answers the standard health check. vynctl dials them in plaintext through
-// its insecure fall-back.
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
-
-#include "common/grpc/grpctest/server.h"
-#include "discovery/discovery.grpc.pb.h"
+// `discover` and `components check` against a real Discovery server and a
+// real component answering the standard health check, both on 127.0.0.1.
 #include "grpc/health/v1/health.grpc.pb.h"
-#include "testing/accountserver/accountserver.h"
-#include "testing/harness/harness.h"
+#include "vynctl/nettests/fixture.h"
 
 namespace vyn::nettest {
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-class FakeDiscovery final : public ::discovery::Discovery::Service {
- public:
-  std::vector<::discovery::Announcement> known;
-
-  grpc::Status Get(grpc::ServerContext*, const ::discovery::GetRequest* in, ::discovery::Announcement* out) override {
-    for (const auto& a : known) {
-      if (a.service_name() == in->service_name() && a.id() == in->id()) {
-        *out = a;
-        return grpc::Status::OK;
-      }
-    }
-    return grpc::Status(grpc::StatusCode::NOT_FOUND, "Announcement not found");
-  }
-  grpc::Status GetAll(grpc::ServerContext*, const ::discovery::GetServiceRequest* in,
-                      ::discovery::AnnouncementsResponse* out) override {
-    if (in->service_name() == "handler" && fail_handlers) {
-      return grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "No access");
-    }
-    for (const auto& a : known) {
-      if (a.service_name() == in->service_name()) *out->add_services() = a;
-    }
-    return grpc::Status::OK;
-  }
-  bool fail_handlers = false;
-};
 
 class FakeHealth final : public ::grpc::health::v1::Health::Service {
  public:
@@ -56,49 +20,11 @@ class FakeHealth final : public ::grpc::health::v1::Health::Service {
   }
 };
 
-::discovery::Announcement Announced(const std::string& service, const std::string& id, const std::string& address) {
-  ::discovery::Announcement a;
-  a.set_service_name(service);
-  a.set_id(id);
-  a.set_net_address(address);
-  a.set_service_version("v2.0.0");
-  a.set_public_(true);
-  return a;
-}
-
-std::string TimeFromNow(long long seconds) {
-  std::time_t t = std::time(nullptr) + seconds;
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return text;
-}
-
-class NetworkCommands : public ::testing::Test {
+class NetworkCommands : public NetworkFixture {
  protected:
-  void Start() {
-    server_ = std::make_unique<grpctest::TestServer>(std::vector<grpc::Service*>{&discovery_});
-    component_ = std::make_unique<grpctest::TestServer>(std::vector<grpc::Service*>{&health_});
-    box_.Env()["VYNCTL_AUTH_SERVER"] = account_.URL();
-    nlohmann::json token = {{"access_token", "full-token"},
-                            {"token_type", "bearer"},
-                            {"refresh_token", "refresh-1"},
-                            {"expiry", TimeFromNow(3600)}};
-    box_.WriteFile((box_.DataDir() / ("127001:" + std::to_string(account_.Port()) + ".token")).string(), token.dump(),
-                   0600);
-  }
-  testing::RunResult Run(std::vector<std::string> args) {
-    args.insert(args.end(), {"--allow-insecure", "--discovery-address", server_->Address()});
-    return box_.Run(args, {.timeout = std::chrono::seconds(60)});
-  }
-
-  FakeDiscovery discovery_;
+  NetworkCommands() : component_(std::vector<grpc::Service*>{&health_}) {}
   FakeHealth health_;
-  testing::AccountServer account_;
-  testing::Sandbox box_;
-  std::unique_ptr<grpctest::TestServer> server_;
-  std::unique_ptr<grpctest::TestServer> component_;
+  grpctest::TestServer component_;
 };
 
 TEST_F(NetworkCommands, DiscoverListsAnnouncementsWithMetadata) {
@@ -152,7 +78,7 @@ TEST_F(NetworkCommands, DiscoverFailures) {
 
 TEST_F(NetworkCommands, ComponentsCheck) {
   Start();
-  discovery_.known = {Announced("broker", "my-broker", component_->Address())};
+  discovery_.known = {Announced("broker", "my-broker", component_.Address())};
   auto up = Run({"components", "check", "Broker", "My-Broker"});
   ASSERT_EQ(up.status, 0) << up.out << up.err;
   EXPECT_THAT(up.out + up.err, HasSubstr("broker my-broker is up and running"));

@@ -46,7 +46,7 @@ std::pair<ConnPtr, std::unique_ptr<discovery::DiscoveryClient>> GetDiscovery(con
 
 ConnPtr DialAnnounced(const log::Logger& logger, const std::string& service_name, const std::string& id,
                       const std::string& not_found, const std::string& no_dial,
-                      ConnPtr* discovery_conn) {
+                      ConnPtr* discovery_conn, const std::function<void()>& before_dial) {
   auto [disco_conn, disco] = GetDiscovery(logger);
   discovery::GetRequest req;
   req.ServiceName = service_name;
@@ -56,6 +56,7 @@ ConnPtr DialAnnounced(const log::Logger& logger, const std::string& service_name
     disco_conn->Close().Ignore();
     FatalWith(logger, not_found, errors::FromGRPCError(a.error()));
   }
+  if (before_dial) before_dial();
   Result<ConnPtr> conn = a->Dial();
   if (discovery_conn) {
     *discovery_conn = disco_conn;
@@ -64,6 +65,26 @@ ConnPtr DialAnnounced(const log::Logger& logger, const std::string& service_name
   }
   if (!conn.ok()) FatalWith(logger, no_dial, errors::FromGRPCError(conn.error()));
   return *conn;
+}
+
+
+
+namespace {
+
+// The Router of the setting "router-id", found and dialled.
+ConnPtr DialRouter(const log::Logger& logger) {
+  logger->Info("Discovering Router...");
+  ConnPtr conn = DialAnnounced(logger, "router", GetString("router-id"), "Could not get Router from Discovery",
+                               "Could not connect to Router", nullptr, [&] { logger->Info("Connecting with Router..."); });
+  logger->Info("Connected to Router");
+  return conn;
+}
+
+}  // namespace
+
+std::pair<ConnPtr, std::unique_ptr<router::RouterManagerClient>> GetRouterManager(const log::Logger& logger) {
+  ConnPtr conn = DialRouter(logger);
+  return {conn, router::NewRouterManagerClient(conn)};
 }
 
 }  // namespace vyn::util

@@ -9,12 +9,14 @@
 //   conn->Close();
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 
 #include "api/discovery/client.h"
 #include "api/discovery/discovery.h"
+#include "api/router/status.h"
 #include "common/grpc/rpc/conn.h"
 #include "common/log/log.h"
 
@@ -32,10 +34,17 @@ std::pair<ConnPtr, std::unique_ptr<discovery::DiscoveryClient>> GetDiscovery(con
 // dials its first announced address through the process-wide pool. Ends
 // the run with `not_found` or `no_dial` and the error attached. The
 // Discovery connection is closed before returning unless `discovery_conn`
-// is given, which then receives it for the caller to close.
+// is given, which then receives it for the caller to close. `before_dial`
+// runs once the component was found, before it is dialled.
 ConnPtr DialAnnounced(const log::Logger& logger, const std::string& service_name, const std::string& id,
                       const std::string& not_found, const std::string& no_dial,
-                      ConnPtr* discovery_conn = nullptr);
+                      ConnPtr* discovery_conn = nullptr, const std::function<void()>& before_dial = {});
+
+// Finds the Router of the setting "router-id" through the Discovery server
+// and dials it; returns the connection and a RouterManager client on it.
+// Ends the run with "Could not get Router from Discovery" or "Could not
+// connect to Router".
+std::pair<ConnPtr, std::unique_ptr<router::RouterManagerClient>> GetRouterManager(const log::Logger& logger);
 
 // Ends the run with the fatal line `message`, the error attached as the
 // field "error". Never returns.
