@@ -208,37 +208,13 @@ TEST(HandlerValidation, Rules) {
 }
 
 TEST(HandlerDifferential, AgainstProtoc) {
-  std::mt19937_64 rng(7);
-  for (int i = 0; i < 200; ++i) {
-    Device ours;
-    prototest::Randomize(ours, rng);
-    ::handler::Device theirs;
-    ASSERT_EQ(prototest::RoundTrip(ours, theirs), "") << ours.String();
-    DeviceList list;
-    prototest::Randomize(list, rng);
-    ::handler::DeviceList their_list;
-    ASSERT_EQ(prototest::RoundTrip(list, their_list), "");
-    Application app;
-    prototest::Randomize(app, rng);
-    ::handler::Application their_app;
-    ASSERT_EQ(prototest::RoundTrip(app, their_app), "");
-    DryDownlinkMessage down;
-    prototest::Randomize(down, rng);
-    ::handler::DryDownlinkMessage their_down;
-    ASSERT_EQ(prototest::RoundTrip(down, their_down), "");
-    DryUplinkResult res;
-    prototest::Randomize(res, rng);
-    ::handler::DryUplinkResult their_res;
-    ASSERT_EQ(prototest::RoundTrip(res, their_res), "");
-    SimulatedUplinkMessage sim;
-    prototest::Randomize(sim, rng);
-    ::handler::SimulatedUplinkMessage their_sim;
-    ASSERT_EQ(prototest::RoundTrip(sim, their_sim), "");
-    DryDownlinkResult dres;
-    prototest::Randomize(dres, rng);
-    ::handler::DryDownlinkResult their_dres;
-    ASSERT_EQ(prototest::RoundTrip(dres, their_dres), "");
-  }
+  EXPECT_EQ((prototest::RandomRoundTrips<Device, ::handler::Device>(7, 200)), "");
+  EXPECT_EQ((prototest::RandomRoundTrips<DeviceList, ::handler::DeviceList>(8, 200)), "");
+  EXPECT_EQ((prototest::RandomRoundTrips<Application, ::handler::Application>(9, 200)), "");
+  EXPECT_EQ((prototest::RandomRoundTrips<DryDownlinkMessage, ::handler::DryDownlinkMessage>(10, 200)), "");
+  EXPECT_EQ((prototest::RandomRoundTrips<DryUplinkResult, ::handler::DryUplinkResult>(11, 200)), "");
+  EXPECT_EQ((prototest::RandomRoundTrips<SimulatedUplinkMessage, ::handler::SimulatedUplinkMessage>(12, 200)), "");
+  EXPECT_EQ((prototest::RandomRoundTrips<DryDownlinkResult, ::handler::DryDownlinkResult>(13, 200)), "");
 }
 
 }  // namespace

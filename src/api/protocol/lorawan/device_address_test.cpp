@@ -79,21 +79,9 @@ TEST(DeviceAddress, Registration) {
 }
 
 TEST(DeviceAddress, DifferentialAgainstProtoc) {
-  std::mt19937_64 rng(5);
-  for (int i = 0; i < 200; ++i) {
-    PrefixesResponse ours;
-    prototest::Randomize(ours, rng);
-    ::lorawan::PrefixesResponse theirs;
-    ASSERT_EQ(prototest::RoundTrip(ours, theirs), "");
-    DevAddrRequest req;
-    prototest::Randomize(req, rng);
-    ::lorawan::DevAddrRequest their_req;
-    ASSERT_EQ(prototest::RoundTrip(req, their_req), "");
-    DevAddrResponse resp;
-    prototest::Randomize(resp, rng);
-    ::lorawan::DevAddrResponse their_resp;
-    ASSERT_EQ(prototest::RoundTrip(resp, their_resp), "");
-  }
+  EXPECT_EQ((prototest::RandomRoundTrips<PrefixesResponse, ::lorawan::PrefixesResponse>(5, 200)), "");
+  EXPECT_EQ((prototest::RandomRoundTrips<DevAddrRequest, ::lorawan::DevAddrRequest>(6, 200)), "");
+  EXPECT_EQ((prototest::RandomRoundTrips<DevAddrResponse, ::lorawan::DevAddrResponse>(7, 200)), "");
 }
 
 // A Handler's address service as protoc builds it.
