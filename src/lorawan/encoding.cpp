@@ -1,14 +1,12 @@
 #include "lorawan/encoding.h"
 
-#include <array>
-
 #include "common/format/format.h"
+#include "utils/base64/base64.h"
 
 namespace vyn::lorawan {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
-constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -16,16 +14,6 @@ int HexValue(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
-
-constexpr std::array<int8_t, 256> Base64Values() {
-  std::array<int8_t, 256> values{};
-  for (auto& v : values) v = -1;
-  for (int i = 0; i < 64; i++) values[static_cast<uint8_t>(kBase64Digits[i])] = static_cast<int8_t>(i);
-  return values;
-}
-constexpr std::array<int8_t, 256> kBase64Values = Base64Values();
-
-Error IllegalBase64(size_t at) { return errors::New(format::Sprintf("illegal base64 data at input byte %d", at)); }
 
 }  // namespace
 
@@ -55,49 +43,8 @@ Result<Bytes> DecodeHex(std::string_view text) {
   return out;
 }
 
-std::string Base64String(ByteView data) {
-  std::string out;
-  out.reserve((data.size() + 2) / 3 * 4);
-  for (size_t i = 0; i < data.size(); i += 3) {
-    size_t n = std::min<size_t>(3, data.size() - i);
-    uint32_t group = uint32_t(data[i]) << 16;
-    if (n > 1) group |= uint32_t(data[i + 1]) << 8;
-    if (n > 2) group |= data[i + 2];
-    out.push_back(kBase64Digits[group >> 18 & 63]);
-    out.push_back(kBase64Digits[group >> 12 & 63]);
-    out.push_back(n > 1 ? kBase64Digits[group >> 6 & 63] : '=');
-    out.push_back(n > 2 ? kBase64Digits[group & 63] : '=');
-  }
-  return out;
-}
+std::string Base64String(ByteView data) { return base64::Encode(data); }
 
-Result<Bytes> DecodeBase64(std::string_view text) {
-  Bytes out;
-  out.reserve(text.size() / 4 * 3);
-  for (size_t i = 0; i < text.size(); i += 4) {
-    // A group of four characters, of which the last one or two may be "="
-    // padding, but only in the very last group.
-    size_t have = std::min<size_t>(4, text.size() - i);
-    uint32_t group = 0;
-    int digits = 0;
-    for (size_t j = 0; j < 4; j++) {
-      if (j >= have) return IllegalBase64(text.size());
-      char c = text[i + j];
-      int8_t v = kBase64Values[static_cast<uint8_t>(c)];
-      if (v >= 0 && digits == int(j)) {
-        group = group << 6 | uint32_t(v);
-        digits++;
-        continue;
-      }
-      bool padding = c == '=' && j >= 2 && i + 4 == text.size() && (j == 3 || text[i + 3] == '=');
-      if (!padding) return IllegalBase64(i + j);
-      group <<= 6;
-    }
-    out.push_back(uint8_t(group >> 16));
-    if (digits > 2) out.push_back(uint8_t(group >> 8));
-    if (digits > 3) out.push_back(uint8_t(group));
-  }
-  return out;
-}
+Result<Bytes> DecodeBase64(std::string_view text) { return base64::Decode(text); }
 
 }  // namespace vyn::lorawan

@@ -5,6 +5,7 @@
 #include "accountlib/util/json_reader.h"
 #include "accountlib/util/time.h"
 #include "common/format/format.h"
+#include "utils/base64/base64.h"
 
 namespace vyn::claims {
 namespace {
@@ -20,15 +21,6 @@ bool RightIn(const std::map<std::string, std::vector<types::Right>>& map, std::s
              const types::Right& right) {
   auto it = map.find(std::string(id));
   return it != map.end() && Contains(it->second, right);
-}
-
-int SegmentValue(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '-') return 62;
-  if (c == '_') return 63;
-  return -1;
 }
 
 errors::Error DecodeRightsMap(const JSON& j, const char* key,
@@ -78,25 +70,12 @@ errors::Error Decode(const JSON& j, Claims& c) {
 }
 
 
+// A token segment: URL-safe Base64, padded or not.
 Result<std::string> DecodeSegment(std::string_view segment) {
   while (!segment.empty() && segment.back() == '=') segment.remove_suffix(1);
-  if (segment.size() % 4 == 1) {
-    return errors::New(format::Sprintf("illegal base64 data at input byte %d", segment.size() - 1));
-  }
-  std::string out;
-  uint32_t acc = 0;
-  int bits = 0;
-  for (size_t i = 0; i < segment.size(); i++) {
-    const int v = SegmentValue(segment[i]);
-    if (v < 0) return errors::New(format::Sprintf("illegal base64 data at input byte %d", i));
-    acc = (acc << 6) | static_cast<uint32_t>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out += static_cast<char>((acc >> bits) & 0xFF);
-    }
-  }
-  return out;
+  Result<std::vector<uint8_t>> bytes = base64::Decode(segment, base64::kRawURL);
+  if (!bytes.ok()) return bytes.error();
+  return std::string(bytes->begin(), bytes->end());
 }
 
 Result<Claims> FromTokenWithoutValidation(std::string_view token) {

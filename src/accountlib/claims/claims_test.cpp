@@ -2,25 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "utils/base64/base64.h"
+
 namespace vyn::claims {
 namespace {
 
-std::string Base64URL(const std::string& in) {
-  static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-  std::string out;
-  uint32_t acc = 0;
-  int bits = 0;
-  for (unsigned char c : in) {
-    acc = (acc << 8) | c;
-    bits += 8;
-    while (bits >= 6) {
-      bits -= 6;
-      out += kAlphabet[(acc >> bits) & 63];
-    }
-  }
-  if (bits > 0) out += kAlphabet[(acc << (6 - bits)) & 63];
-  return out;
-}
+std::string Base64URL(const std::string& in) { return base64::Encode(in, base64::kRawURL); }
 
 std::string Token(const std::string& payload) { return "eyJhbGciOiJub25lIn0." + Base64URL(payload) + ".sig"; }
 

@@ -1,7 +1,5 @@
 #include "accountlib/oauth/oauth.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cctype>
 #include <optional>
@@ -14,6 +12,7 @@
 #include "accountlib/util/round_tripper.h"
 #include "accountlib/util/url.h"
 #include "common/format/format.h"
+#include "utils/base64/base64.h"
 
 namespace vyn::oauth {
 namespace {
@@ -29,14 +28,7 @@ std::string EncodeForm(const Form& form) {
   return out;
 }
 
-std::string Base64(const std::string& in) {
-  std::string out(4 * ((in.size() + 2) / 3) + 1, '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                reinterpret_cast<const unsigned char*>(in.data()),
-                                static_cast<int>(in.size()));
-  out.resize(static_cast<size_t>(n));
-  return out;
-}
+std::string Base64(const std::string& in) { return base64::Encode(in); }
 
 // Form-encoded answers ("a=b&c=d"), which some servers give instead of JSON.
 Form ParseForm(const std::string& body) {

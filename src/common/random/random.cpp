@@ -1,12 +1,13 @@
 #include "common/random/random.h"
 
 #include <openssl/err.h>
-#include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+
+#include "utils/base64/base64.h"
 
 namespace vyn::random {
 namespace {
@@ -80,18 +81,7 @@ std::string VYNRandom::String(int n) {
   return Base64URL(bytes);
 }
 
-std::string Base64URL(std::span<const uint8_t> data) {
-  std::string out(4 * ((data.size() + 2) / 3) + 1, '\0');
-  int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data.data(),
-                                static_cast<int>(data.size()));
-  out.resize(static_cast<size_t>(written));
-  while (!out.empty() && out.back() == '=') out.pop_back();
-  for (char& c : out) {
-    if (c == '+') c = '-';
-    if (c == '/') c = '_';
-  }
-  return out;
-}
+std::string Base64URL(std::span<const uint8_t> data) { return base64::Encode(data, base64::kRawURL); }
 
 std::shared_ptr<Interface> New() { return std::make_shared<VYNRandom>(SystemSource()); }
 

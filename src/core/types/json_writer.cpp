@@ -1,15 +1,16 @@
 #include "core/types/json_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
 #include "common/format/format.h"
+#include "utils/base64/base64.h"
 
 namespace vyn::types {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
-constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 void AppendEscaped(std::string& out, std::string_view s) {
   out.push_back('"');
@@ -204,55 +205,14 @@ void JSONWriter::Value(const nlohmann::json& value) {
   }
 }
 
-std::string Base64Encode(std::span<const uint8_t> data) {
-  std::string out;
-  out.reserve((data.size() + 2) / 3 * 4);
-  for (size_t i = 0; i < data.size(); i += 3) {
-    uint32_t block = data[i] << 16;
-    if (i + 1 < data.size()) block |= data[i + 1] << 8;
-    if (i + 2 < data.size()) block |= data[i + 2];
-    out.push_back(kBase64[block >> 18 & 63]);
-    out.push_back(kBase64[block >> 12 & 63]);
-    out.push_back(i + 1 < data.size() ? kBase64[block >> 6 & 63] : '=');
-    out.push_back(i + 2 < data.size() ? kBase64[block & 63] : '=');
-  }
-  return out;
-}
+std::string Base64Encode(std::span<const uint8_t> data) { return base64::Encode(data); }
 
 Result<std::vector<uint8_t>> Base64Decode(std::string_view text) {
-  auto illegal = [](size_t at) {
-    return errors::New("illegal base64 data at input byte " + std::to_string(at));
-  };
-  auto value = [](char c) -> int {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-  };
-  std::vector<uint8_t> out;
-  out.reserve(text.size() / 4 * 3);
-  for (size_t i = 0; i < text.size(); i += 4) {
-    if (text.size() - i < 4) return illegal(text.size() - (text.size() - i) % 4 + 0);
-    int quad[4];
-    size_t pad = 0;
-    for (size_t k = 0; k < 4; k++) {
-      char c = text[i + k];
-      // Padding only at the very end, and at most two of it.
-      if (c == '=' && k >= 2 && i + 4 == text.size() && (k == 3 || text[i + 3] == '=')) {
-        quad[k] = 0;
-        pad++;
-        continue;
-      }
-      if (pad > 0 || (quad[k] = value(c)) < 0) return illegal(i + k);
-    }
-    uint32_t block = quad[0] << 18 | quad[1] << 12 | quad[2] << 6 | quad[3];
-    out.push_back(static_cast<uint8_t>(block >> 16));
-    if (pad < 2) out.push_back(static_cast<uint8_t>(block >> 8));
-    if (pad < 1) out.push_back(static_cast<uint8_t>(block));
-  }
-  return out;
+  base64::Decoded decoded = base64::DecodeBytes(text);
+  if (!decoded.illegal_at) return std::move(decoded.bytes);
+  // The records name a cut-off last group by where it starts.
+  const size_t last_group = text.size() - text.size() % 4;
+  return base64::IllegalAt(std::min(*decoded.illegal_at, last_group));
 }
 
 }  // namespace vyn::types
