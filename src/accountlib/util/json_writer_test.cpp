@@ -1,5 +1,3 @@
-#include "accountlib/util/json_writer.h"
-
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -9,44 +7,6 @@
 
 namespace vyn::accountutil {
 namespace {
-
-TEST(QuoteJSON, EscapesLikeTheServerExpects) {
-  struct Case {
-    std::string in, out;
-  } cases[] = {
-      {"plain", "\"plain\""},
-      {"<&>", "\"\\u003c\\u0026\\u003e\""},
-      {"tab\there", "\"tab\\there\""},
-      {std::string("nul\0x", 5), "\"nul\\u0000x\""},
-      {"\x01\x1f", "\"\\u0001\\u001f\""},
-      {"bad \xff byte", "\"bad \\ufffd byte\""},
-      {"\xe2\x80\xa9", "\"\\u2029\""},
-      {"caf\xc3\xa9", "\"caf\xc3\xa9\""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(QuoteJSON(c.in), c.out) << c.in;
-}
-
-TEST(JSONNumber, ShortestForm) {
-  EXPECT_EQ(JSONNumber(0), "0");
-  EXPECT_EQ(JSONNumber(52.5), "52.5");
-  EXPECT_EQ(JSONNumber(4.123456789), "4.123456789");
-  EXPECT_EQ(JSONNumber(1e21), "1e+21");
-  EXPECT_EQ(JSONNumber(1e-7), "1e-7");
-  EXPECT_EQ(JSONNumber(100000), "100000");
-}
-
-TEST(JSONWriter, NestedOrderedOutput) {
-  JSONWriter w;
-  w.BeginObject();
-  w.Key("z");
-  w.StringList(std::nullopt);
-  w.Key("a");
-  w.StringList(std::vector<std::string>{});
-  w.Key("v");
-  w.Value(nlohmann::json::parse(R"({"b":[1,2.5,true],"a":null})"));
-  w.EndObject();
-  EXPECT_EQ(w.Finish(), "{\"z\":null,\"a\":[],\"v\":{\"a\":null,\"b\":[1,2.5,true]}}\n");
-}
 
 TEST(ParseJSON, FirstValueAndErrors) {
   EXPECT_EQ(*ParseJSON(" {\"a\":1} trailing"), nlohmann::json::parse("{\"a\":1}"));

@@ -1,10 +1,9 @@
-// A small JSON text writer for the application message records, whose
-// documents need what a generic JSON library does not give: keys in field
-// order, 32-bit floats printed as the short decimal a person wrote (868.1,
-// not 868.0999755859375), integral floats without a fraction (-110), and
-// strings escaped the way the network's other JSON writers escape them
-// (HTML-sensitive characters as \u003c and the like, invalid UTF-8 replaced
-// by U+FFFD).
+// The ordered JSON writer of the application message records:
+// `json::Writer` of utils/json with backspace and form feed written \b and
+// \f, as the network's other writers of these records do. Keys come in
+// field order, 32-bit floats print as the short decimal a person wrote
+// (868.1, not 868.0999755859375) and integral floats without a fraction
+// (-110).
 //
 //   JSONWriter w;
 //   w.BeginObject();
@@ -25,45 +24,18 @@
 #include <nlohmann/json.hpp>
 
 #include "utils/errors/result.h"
+#include "utils/json/writer.h"
 
 namespace vyn::types {
 
-class JSONWriter {
+class JSONWriter : public json::Writer {
  public:
-  void BeginObject();
-  void EndObject();
-  void BeginArray();
-  void EndArray();
-  void Key(std::string_view key);
-
-  void String(std::string_view s);
-  void Bool(bool b);
-  void Null();
-  void Int(int64_t v);
-  void Uint(uint64_t v);
-  void Float32(float v);
-  void Float64(double v);
-  // Standard Base64 with padding.
-  void Bytes(std::span<const uint8_t> data);
-  // Any parsed JSON value: objects with their keys in ascending order,
-  // numbers that were floats in the float64 form.
-  void Value(const nlohmann::json& value);
-
-  const std::string& Text() const { return out_; }
-  const errors::Error& error() const { return error_; }
-
- private:
-  void Separate();
-  void Float(double v, bool is32);
-
-  std::string out_;
-  bool need_comma_ = false;
-  bool after_key_ = false;
-  errors::Error error_;
+  JSONWriter() : json::Writer(json::ControlEscapes::kShort) {}
 };
 
-// Standard Base64 with padding, and its reverse; decoding fails with
-// "illegal base64 data at input byte N".
+// Standard Base64 with padding (`base64::Encode`), and its reverse; decoding
+// fails with "illegal base64 data at input byte N", a cut-off last group
+// named by where it starts.
 std::string Base64Encode(std::span<const uint8_t> data);
 Result<std::vector<uint8_t>> Base64Decode(std::string_view text);
 

@@ -1,0 +1,98 @@
+#include "utils/json/quote.h"
+
+namespace vyn::json {
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void AppendUnicodeEscape(std::string& out, unsigned code) {
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code >> shift) & 0xF];
+}
+
+// Length of the valid UTF-8 sequence at s[i], or 0 when it is not valid
+// (overlong forms, surrogates and values beyond U+10FFFF included).
+size_t ValidUTF8Length(std::string_view s, size_t i) {
+  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = b(i);
+  size_t n;
+  unsigned min;
+  unsigned code;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2, min = 0x80, code = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3, min = 0x800, code = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4, min = 0x10000, code = c & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + n > s.size()) return 0;
+  for (size_t k = 1; k < n; k++) {
+    if ((b(i + k) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (b(i + k) & 0x3F);
+  }
+  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return n;
+}
+
+void AppendASCII(std::string& out, unsigned char c, ControlEscapes controls) {
+  switch (c) {
+    case '"': out += "\\\""; return;
+    case '\\': out += "\\\\"; return;
+    case '\n': out += "\\n"; return;
+    case '\r': out += "\\r"; return;
+    case '\t': out += "\\t"; return;
+    case '\b':
+    case '\f':
+      if (controls == ControlEscapes::kShort) {
+        out += c == '\b' ? "\\b" : "\\f";
+        return;
+      }
+      break;
+    default: break;
+  }
+  if (c < 0x20 || c == '<' || c == '>' || c == '&') {
+    AppendUnicodeEscape(out, c);
+  } else {
+    out += static_cast<char>(c);
+  }
+}
+
+}  // namespace
+
+void AppendQuoted(std::string& out, std::string_view s, ControlEscapes controls) {
+  out += '"';
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      AppendASCII(out, c, controls);
+      i++;
+      continue;
+    }
+    const size_t n = ValidUTF8Length(s, i);
+    if (n == 0) {
+      out += "\\ufffd";
+      i++;
+      continue;
+    }
+    // U+2028 and U+2029 are E2 80 A8 and E2 80 A9.
+    if (n == 3 && c == 0xE2 && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+        (static_cast<unsigned char>(s[i + 2]) & 0xFE) == 0xA8) {
+      AppendUnicodeEscape(out, 0x2028 | (static_cast<unsigned char>(s[i + 2]) & 1));
+    } else {
+      out.append(s.substr(i, n));
+    }
+    i += n;
+  }
+  out += '"';
+}
+
+std::string Quote(std::string_view s, ControlEscapes controls) {
+  std::string out;
+  out.reserve(s.size() + 2);
+  AppendQuoted(out, s, controls);
+  return out;
+}
+
+}  // namespace vyn::json

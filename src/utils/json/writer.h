@@ -1,0 +1,88 @@
+// The ordered JSON writer behind every request body, stored token and
+// application record: keys in the order the caller writes them (the order
+// the record declares its fields), compact output, texts escaped as
+// `Quote` describes and numbers in their shortest form (`Number`). A general
+// JSON library sorts or reorders keys and escapes differently, so documents
+// whose exact bytes matter are written through this writer:
+//
+//   json::Writer w;
+//   w.BeginObject();
+//   w.Key("frequency"); w.Float32(868.1f);
+//   w.Key("euis");      w.Null();
+//   w.EndObject();
+//   w.Text() == R"({"frequency":868.1,"euis":null})"
+//
+// NaN and infinities cannot be written: they are written as null and the
+// first one sets `error()` ("json: unsupported value: NaN").
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "utils/errors/errors.h"
+#include "utils/json/quote.h"
+
+namespace vyn::json {
+
+class Writer {
+ public:
+  explicit Writer(ControlEscapes controls = ControlEscapes::kUnicode) : controls_(controls) {}
+
+  void BeginObject();
+  void EndObject();
+  void BeginArray();
+  void EndArray();
+  // The key of the next member; must be inside an object.
+  void Key(std::string_view key);
+
+  void String(std::string_view s);
+  void Bool(bool v);
+  void Null();
+  void Int(int64_t v);
+  void Uint(uint64_t v);
+  void Float32(float v);
+  void Float64(double v);
+  void Double(double v) { Float64(v); }
+  // Standard Base64 with padding.
+  void Bytes(std::span<const uint8_t> data);
+  // Any parsed JSON value: objects with their keys in ascending order,
+  // numbers that were floats in the float64 form.
+  void Value(const nlohmann::json& v);
+
+  // A key and its value in one step.
+  void StringMember(std::string_view key, std::string_view s);
+  void BoolMember(std::string_view key, bool v);
+  void IntMember(std::string_view key, int64_t v);
+  void DoubleMember(std::string_view key, double v);
+  // A text member that is left out when the text is empty.
+  void OptionalStringMember(std::string_view key, std::string_view s);
+  // A list of texts; an absent list is written as null.
+  void StringList(const std::optional<std::vector<std::string>>& list);
+
+  // The text written so far.
+  const std::string& Text() const { return out_; }
+  const std::string& str() const { return out_; }
+  // Appends the final line feed and returns the whole text.
+  std::string Finish();
+  // The first value that could not be written, or no error.
+  const errors::Error& error() const { return error_; }
+
+ private:
+  void Separate();
+  void Float(double v, bool is32);
+
+  ControlEscapes controls_;
+  std::string out_;
+  // Per open container: whether a value was already written in it.
+  std::vector<bool> has_value_;
+  bool after_key_ = false;
+  errors::Error error_;
+};
+
+}  // namespace vyn::json
