@@ -1,9 +1,9 @@
 // Points in time for the account client: token expiries, the expiry of
 // scoped-token entries, and the clock that decides whether they have passed.
 //
-// `Time` is a Unix time in seconds plus nanoseconds. Unlike a nanosecond
-// `std::chrono` time point it also holds the zero time (January 1 of year 1,
-// UTC) that stored tokens use for "no expiry", and any year up to 9999.
+// `Time` is `time::Instant`, which also holds the zero time (January 1 of
+// year 1, UTC) that stored tokens use for "no expiry"; its texts are thin
+// forms of utils/time's RFC 3339 parser and formatter.
 //
 // The clock is process-wide and replaceable so that tests can put the
 // current time exactly on an expiry boundary instead of sleeping:
@@ -14,37 +14,18 @@
 #pragma once
 
 #include <chrono>
-#include <compare>
-#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 
 #include "utils/errors/result.h"
+#include "utils/time/instant.h"
 
 namespace vyn::accountutil {
 
-struct Time {
-  // Seconds since 1970-01-01T00:00:00Z and the nanoseconds within that second
-  // (0 to 999999999).
-  int64_t unix_seconds = kZeroUnixSeconds;
-  int32_t nanos = 0;
-
-  // Unix seconds of 0001-01-01T00:00:00Z, the zero time.
-  static constexpr int64_t kZeroUnixSeconds = -62135596800;
-
-  static Time Zero() { return Time{}; }
-  static Time FromUnix(int64_t seconds, int32_t nanos = 0);
-  static Time FromTimePoint(std::chrono::system_clock::time_point point);
-
-  bool IsZero() const { return unix_seconds == kZeroUnixSeconds && nanos == 0; }
-  // This time moved by `d` (which may be negative).
-  Time Add(std::chrono::nanoseconds d) const;
-
-  friend auto operator<=>(const Time&, const Time&) = default;
-  friend bool operator==(const Time&, const Time&) = default;
-};
+// The account client's name of the one instant type of utils/time.
+using Time = time::Instant;
 
 // RFC 3339 text with up to nine fraction digits (trailing zeros dropped, no
 // fraction when it is zero) and the given zone offset in seconds east of UTC,

@@ -6,8 +6,8 @@
 //   1970-01-01T00:00:00.5Z    prints as ""
 //   JSONTime()                is the zero time (year 1) and prints as ""
 //
-// The zero time lies outside what a nanosecond time point can hold, so the
-// value keeps Unix seconds and nanoseconds itself.
+// The value is a `time::Instant`, whose range includes the zero time; the
+// texts come from utils/time's RFC 3339 parser and formatter.
 #pragma once
 
 #include <chrono>
@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "utils/errors/errors.h"
+#include "utils/time/instant.h"
 
 namespace vyn::types {
 
@@ -23,17 +24,19 @@ class JSONTime {
  public:
   // The zero time, January 1 of year 1, 00:00:00 UTC.
   JSONTime() = default;
+  explicit JSONTime(time::Instant instant) : instant_(instant) {}
   // `nanos` is brought into [0, 1e9) by carrying into the seconds.
   static JSONTime FromUnix(int64_t seconds, int64_t nanos);
   static JSONTime FromTimePoint(std::chrono::system_clock::time_point t);
   static JSONTime Now();
 
-  bool IsZero() const;
-  int64_t Unix() const { return seconds_; }
-  int32_t Nanosecond() const { return nanos_; }
+  bool IsZero() const { return instant_.IsZero(); }
+  int64_t Unix() const { return instant_.unix_seconds; }
+  int32_t Nanosecond() const { return instant_.nanos; }
+  const time::Instant& instant() const { return instant_; }
   // The instant as a clock time point; the zero time saturates to the
   // earliest representable point.
-  std::chrono::system_clock::time_point TimePoint() const;
+  std::chrono::system_clock::time_point TimePoint() const { return instant_.TimePoint(); }
 
   // The text form described above.
   std::string MarshalText() const;
@@ -47,9 +50,7 @@ class JSONTime {
   friend bool operator==(const JSONTime&, const JSONTime&) = default;
 
  private:
-  static constexpr int64_t kZeroUnix = -62135596800;  // 0001-01-01T00:00:00Z
-  int64_t seconds_ = kZeroUnix;
-  int32_t nanos_ = 0;
+  time::Instant instant_;
 };
 
 }  // namespace vyn::types

@@ -20,7 +20,7 @@ TEST(ParseRFC3339, ReadsDatesWithZonesAndFractions) {
       {"2026-12-21T21:22:41.5Z", 1797888161, 500000000},
       {"2026-12-21T21:22:41.123456789123Z", 1797888161, 123456789},
       {"2024-02-29T00:00:00Z", 1709164800, 0},
-      {"0001-01-01T00:00:00Z", Timestamp::kZeroSeconds, 0},
+      {"0001-01-01T00:00:00Z", Timestamp::kZeroUnixSeconds, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
