@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "codec/schema.h"
+#include "utils/owned/owned.h"
 #include "utils/errors/result.h"
 
 namespace vyn::codec {
@@ -79,53 +80,10 @@ inline std::string String(const Message* m) { return m ? m->String() : "nil"; }
 inline bool Equal(const Message* a, const Message* b) { return a ? a->Equal(b) : b == nullptr; }
 
 // A nullable nested record: absent, or one owned record. Copies are deep, so
-// records stay plain values.
-class OwnedBase {
- public:
-  explicit operator bool() const { return p_ != nullptr; }
-  bool has_value() const { return p_ != nullptr; }
-  Message* base() const { return p_.get(); }
-  // Creates the record when absent; returns it.
-  Message* Ensure(const MessageType& type) {
-    if (!p_) p_ = type.make();
-    return p_.get();
-  }
-  void reset() { p_.reset(); }
-  void Adopt(std::unique_ptr<Message> m) { p_ = std::move(m); }
-
- protected:
-  std::unique_ptr<Message> p_;
-};
-
+// records stay plain values. The engine reaches the record through
+// `OwnedBase` without knowing its class.
+using OwnedBase = owned::Holder<Message>;
 template <class T>
-class Owned : public OwnedBase {
- public:
-  Owned() = default;
-  Owned(std::nullptr_t) {}
-  Owned(T value) { p_ = std::make_unique<T>(std::move(value)); }
-  Owned(const Owned& o) : OwnedBase() {
-    if (o) p_ = std::make_unique<T>(*o);
-  }
-  Owned(Owned&&) noexcept = default;
-  Owned& operator=(const Owned& o) {
-    if (this != &o) p_ = o ? std::make_unique<T>(*o) : nullptr;
-    return *this;
-  }
-  Owned& operator=(Owned&&) noexcept = default;
-
-  T* get() const { return static_cast<T*>(p_.get()); }
-  T& operator*() const { return *get(); }
-  T* operator->() const { return get(); }
-  // Sets a fresh empty record, replacing any, and returns it.
-  T& emplace() {
-    p_ = std::make_unique<T>();
-    return *get();
-  }
-  // The record, or a shared empty one when absent (the getters' zero value).
-  const T& value_or_empty() const {
-    static const T empty;
-    return p_ ? *get() : empty;
-  }
-};
+using Owned = owned::Owned<T, Message>;
 
 }  // namespace vyn::codec

@@ -16,6 +16,7 @@
 
 #include "lorawan/bytes.h"
 #include "utils/errors/result.h"
+#include "utils/owned/owned.h"
 
 namespace vyn::lorawan {
 
@@ -53,34 +54,7 @@ class Payload {
 // An owned polymorphic object that copies by cloning, so that frames and
 // commands can be copied like plain values.
 template <class T>
-class Owned {
- public:
-  Owned() = default;
-  Owned(std::nullptr_t) {}
-  template <std::derived_from<T> U>
-  Owned(std::unique_ptr<U> p) : p_(std::move(p)) {}
-  Owned(const Owned& other) : p_(other.p_ ? other.p_->Clone() : nullptr) {}
-  Owned& operator=(const Owned& other) {
-    if (this != &other) p_ = other.p_ ? other.p_->Clone() : nullptr;
-    return *this;
-  }
-  Owned(Owned&&) noexcept = default;
-  Owned& operator=(Owned&&) noexcept = default;
-
-  T* get() const { return p_.get(); }
-  T* operator->() const { return p_.get(); }
-  T& operator*() const { return *p_; }
-  explicit operator bool() const { return p_ != nullptr; }
-
-  // The object as kind U, or null when it is of another kind (or absent).
-  template <class U>
-  U* As() const {
-    return dynamic_cast<U*>(p_.get());
-  }
-
- private:
-  std::unique_ptr<T> p_;
-};
+using Owned = owned::Owned<T>;
 
 // Plain or encrypted payload bytes; also the still encrypted join-accept.
 // A decoded `DataPayload` owns a copy of its bytes.
