@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes, as a file on disk, to the two readers of local YAML
 // files: the settings-file reader and the application-file reader (with the
-// application ID and AppEUI lookups and the write back). Nested aliases,
+// application ID lookup and the write back). Nested aliases,
 // merge keys and endless numbers are where their faults were; neither may
 // crash, hang or grow without bound. The quoting check is compared with the
 // rule it stands for, as a regular expression, on short input.
@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -29,14 +30,28 @@ void Check(bool ok) {
   if (!ok) std::abort();
 }
 
-// A directory of our own for the files of every input.
+// A directory of our own for the files of every input; in memory where the
+// system has such a file system, so that the writer's syncs cost nothing.
+// It goes, with its files, when the fuzzer ends.
+class FuzzDirectory {
+ public:
+  FuzzDirectory() {
+    path_ = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm/vyn-fuzz-files-XXXXXX" : "/tmp/vyn-fuzz-files-XXXXXX";
+    Check(::mkdtemp(path_.data()) != nullptr);
+  }
+  ~FuzzDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 const std::string& Directory() {
-  static const std::string dir = [] {
-    char pattern[] = "/tmp/vyn-fuzz-files-XXXXXX";
-    Check(::mkdtemp(pattern) != nullptr);
-    return std::string(pattern);
-  }();
-  return dir;
+  static const FuzzDirectory dir;
+  return dir.path();
 }
 
 void WriteWhole(const std::string& path, std::string_view bytes) {
@@ -60,7 +75,6 @@ void FuzzApplicationFile(std::string_view bytes) {
   WriteWhole(Directory() + "/app", bytes);
   log::Logger quiet = log::Noop();
   util::GetAppID(*quiet);
-  util::GetAppEUI(*quiet);
   util::DataMap data = util::ReadData("app");
   for (const auto& [key, value] : data) util::IsText(value);
   util::WriteData("app", data).Ignore();

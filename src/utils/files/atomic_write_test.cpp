@@ -1,5 +1,7 @@
 #include "utils/files/atomic_write.h"
 
+#include "utils/files/scratch_dir_test.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,19 +20,6 @@ namespace vyn::files {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "vyn-files-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 std::string Content(const fs::path& p) {
   std::ifstream in(p);
@@ -111,7 +100,7 @@ class FailingFileSystem : public FileSystem {
 };
 
 TEST(WriteFileAtomic, ReplacesTheFileWithExactlyTheGivenMode) {
-  TempDir dir;
+  ScratchDir dir;
   const fs::path file = dir.path() / "token";
   const mode_t old_umask = ::umask(077);
   ASSERT_FALSE(WriteFileAtomic(file, "first", 0600));
@@ -125,7 +114,7 @@ TEST(WriteFileAtomic, ReplacesTheFileWithExactlyTheGivenMode) {
 }
 
 TEST(WriteFileAtomic, ReplacesALinkInsteadOfWritingThroughIt) {
-  TempDir dir;
+  ScratchDir dir;
   const fs::path elsewhere = dir.path() / "elsewhere";
   std::ofstream(elsewhere) << "keep";
   fs::create_symlink(elsewhere, dir.path() / "app");
@@ -149,7 +138,7 @@ TEST(WriteFileAtomic, EveryFailingStepIsReportedAndLeavesNoDescriptorOrTemporary
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.operation + (c.on_directory ? " of the directory" : ""));
-    TempDir dir;
+    ScratchDir dir;
     const fs::path file = dir.path() / "app";
     std::ofstream(file) << "old";
     FailingFileSystem system(c.step);
@@ -163,7 +152,7 @@ TEST(WriteFileAtomic, EveryFailingStepIsReportedAndLeavesNoDescriptorOrTemporary
 }
 
 TEST(WriteFileAtomic, WritesInPiecesAndAfterAnInterruption) {
-  TempDir dir;
+  ScratchDir dir;
   FailingFileSystem system(std::nullopt);
   ASSERT_FALSE(WriteFileAtomic(dir.path() / "f", "several bytes", 0600, system));
   EXPECT_EQ(Content(dir.path() / "f"), "several bytes");
@@ -171,7 +160,7 @@ TEST(WriteFileAtomic, WritesInPiecesAndAfterAnInterruption) {
 }
 
 TEST(WriteFileAtomic, RealFailuresNameTheStep) {
-  TempDir dir;
+  ScratchDir dir;
   const fs::path missing = dir.path() / "no" / "dir" / "f";
   EXPECT_EQ(WriteFileAtomic(missing, "x", 0600).Text(),
             "open " + missing.string() + ": No such file or directory");

@@ -1,5 +1,7 @@
 #include "utils/files/directories.h"
 
+#include "utils/files/scratch_dir_test.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,22 +15,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class DirectoriesTest : public ::testing::Test {
- protected:
-  DirectoriesTest() {
-    std::string tmpl = (fs::temp_directory_path() / "vyn-dirs-XXXXXX").string();
-    dir_ = ::mkdtemp(tmpl.data());
-  }
-  ~DirectoriesTest() override { fs::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  static mode_t ModeOf(const std::string& p) {
-    struct stat st {};
-    ::stat(p.c_str(), &st);
-    return st.st_mode & 07777;
-  }
-
-  fs::path dir_;
-};
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
 
 TEST(DirectoryOf, NamesTheDirectoryPart) {
   EXPECT_EQ(DirectoryOf("name"), ".");
@@ -37,26 +28,31 @@ TEST(DirectoryOf, NamesTheDirectoryPart) {
   EXPECT_EQ(DirectoryOf("a/name"), "a");
 }
 
-TEST_F(DirectoriesTest, MakesParentsWithExactlyTheMode) {
+TEST(Directories, MakesParentsWithExactlyTheMode) {
+  ScratchDir scratch;
   const mode_t old_umask = ::umask(0077);
-  ASSERT_FALSE(MakeDirectories(Path("a/b/c"), 0750));
+  ASSERT_FALSE(MakeDirectories(scratch.Path("a/b/c"), 0750));
   ::umask(old_umask);
-  EXPECT_EQ(ModeOf(Path("a")), 0750u);
-  EXPECT_EQ(ModeOf(Path("a/b/c")), 0750u);
+  EXPECT_EQ(ModeOf(scratch.Path("a")), 0750u);
+  EXPECT_EQ(ModeOf(scratch.Path("a/b/c")), 0750u);
   // An existing directory keeps its mode.
-  ::chmod(Path("a").c_str(), 0755);
-  ASSERT_FALSE(MakeDirectories(Path("a"), 0700));
-  EXPECT_EQ(ModeOf(Path("a")), 0755u);
+  ::chmod(scratch.Path("a").c_str(), 0755);
+  ASSERT_FALSE(MakeDirectories(scratch.Path("a"), 0700));
+  EXPECT_EQ(ModeOf(scratch.Path("a")), 0755u);
 }
 
-TEST_F(DirectoriesTest, AFileInTheWayIsAnError) {
-  std::ofstream(dir_ / "file") << "x";
-  EXPECT_EQ(MakeDirectories(Path("file"), 0700).Text(), "mkdir " + Path("file") + ": Not a directory");
-  EXPECT_EQ(MakeDirectories(Path("file/sub"), 0700).Text(),
-            "mkdir " + Path("file") + ": Not a directory");
+TEST(Directories, AFileInTheWayIsAnError) {
+  ScratchDir scratch;
+  const fs::path& dir = scratch.path();
+  std::ofstream(dir / "file") << "x";
+  EXPECT_EQ(MakeDirectories(scratch.Path("file"), 0700).Text(), "mkdir " + scratch.Path("file") + ": Not a directory");
+  EXPECT_EQ(MakeDirectories(scratch.Path("file/sub"), 0700).Text(),
+            "mkdir " + scratch.Path("file") + ": Not a directory");
 }
 
-TEST_F(DirectoriesTest, TightensOnlyALooseDirectoryOfItsOwn) {
+TEST(Directories, TightensOnlyALooseDirectoryOfItsOwn) {
+  ScratchDir scratch;
+  const fs::path& dir = scratch.path();
   struct Case {
     std::string name;
     mode_t mode;
@@ -66,21 +62,22 @@ TEST_F(DirectoriesTest, TightensOnlyALooseDirectoryOfItsOwn) {
                                          {"readable", 0755, std::nullopt},
                                          {"tight", 0700, std::nullopt}}) {
     SCOPED_TRACE(c.name);
-    fs::create_directory(dir_ / c.name);
-    ::chmod(Path(c.name).c_str(), c.mode);
-    Result<std::optional<mode_t>> was = TightenOwnDirectory(Path(c.name), 022, 0700);
+    fs::create_directory(dir / c.name);
+    ::chmod(scratch.Path(c.name).c_str(), c.mode);
+    Result<std::optional<mode_t>> was = TightenOwnDirectory(scratch.Path(c.name), 022, 0700);
     ASSERT_TRUE(was.ok());
     EXPECT_EQ(*was, c.was);
-    EXPECT_EQ(ModeOf(Path(c.name)), c.was ? 0700u : c.mode);
+    EXPECT_EQ(ModeOf(scratch.Path(c.name)), c.was ? 0700u : c.mode);
   }
-  Result<std::optional<mode_t>> missing = TightenOwnDirectory(Path("none"), 022, 0700);
+  Result<std::optional<mode_t>> missing = TightenOwnDirectory(scratch.Path("none"), 022, 0700);
   ASSERT_TRUE(missing.ok());
   EXPECT_FALSE(missing->has_value());
 }
 
-TEST_F(DirectoriesTest, SyncsTheDirectoryOfAPath) {
-  EXPECT_FALSE(SyncDirectoryOf(Path("anything")));
-  EXPECT_EQ(SyncDirectoryOf(Path("none/x")).Text(), "open " + Path("none") + ": No such file or directory");
+TEST(Directories, SyncsTheDirectoryOfAPath) {
+  ScratchDir scratch;
+  EXPECT_FALSE(SyncDirectoryOf(scratch.Path("anything")));
+  EXPECT_EQ(SyncDirectoryOf(scratch.Path("none/x")).Text(), "open " + scratch.Path("none") + ": No such file or directory");
 }
 
 }  // namespace

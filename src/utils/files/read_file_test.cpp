@@ -1,5 +1,7 @@
 #include "utils/files/read_file.h"
 
+#include "utils/files/scratch_dir_test.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,45 +15,35 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ReadFileTest : public ::testing::Test {
- protected:
-  ReadFileTest() {
-    std::string tmpl = (fs::temp_directory_path() / "vyn-read-XXXXXX").string();
-    dir_ = ::mkdtemp(tmpl.data());
-  }
-  ~ReadFileTest() override { fs::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  void Write(const std::string& name, const std::string& content) const {
-    std::ofstream(dir_ / name) << content;
-  }
-
-  fs::path dir_;
-};
-
-TEST_F(ReadFileTest, ReadsRegularFilesUpToTheLimit) {
-  Write("empty", "");
-  Write("four", "abcd");
-  EXPECT_EQ(*ReadFile(Path("empty")), "");
-  EXPECT_EQ(*ReadFile(Path("four"), 4), "abcd");
-  EXPECT_EQ(ReadFile(Path("four"), 3).error().Text(),
-            "read " + Path("four") + ": the file is larger than 3 bytes");
+TEST(ReadFile, ReadsRegularFilesUpToTheLimit) {
+  ScratchDir scratch;
+  const fs::path& dir = scratch.path();
+  std::ofstream(scratch.Path("empty")) << "";
+  std::ofstream(scratch.Path("four")) << "abcd";
+  EXPECT_EQ(*ReadFile(scratch.Path("empty")), "");
+  EXPECT_EQ(*ReadFile(scratch.Path("four"), 4), "abcd");
+  EXPECT_EQ(ReadFile(scratch.Path("four"), 3).error().Text(),
+            "read " + scratch.Path("four") + ": the file is larger than 3 bytes");
   // Through a link to a regular file.
-  fs::create_symlink(dir_ / "four", dir_ / "link");
-  EXPECT_EQ(*ReadFile(Path("link")), "abcd");
+  fs::create_symlink(dir / "four", dir / "link");
+  EXPECT_EQ(*ReadFile(scratch.Path("link")), "abcd");
 }
 
-TEST_F(ReadFileTest, AMissingFileIsAbsentOrAnError) {
-  Result<std::optional<std::string>> absent = ReadFileIfExists(Path("none"));
+TEST(ReadFile, AMissingFileIsAbsentOrAnError) {
+  ScratchDir scratch;
+  Result<std::optional<std::string>> absent = ReadFileIfExists(scratch.Path("none"));
   ASSERT_TRUE(absent.ok());
   EXPECT_FALSE(absent->has_value());
-  EXPECT_EQ(ReadFile(Path("none")).error().Text(),
-            "open " + Path("none") + ": No such file or directory");
+  EXPECT_EQ(ReadFile(scratch.Path("none")).error().Text(),
+            "open " + scratch.Path("none") + ": No such file or directory");
 }
 
-TEST_F(ReadFileTest, RefusesWhatIsNoRegularFileWithoutBlocking) {
-  fs::create_directory(dir_ / "dir");
-  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
-  fs::create_symlink("/dev/zero", dir_ / "zero");
+TEST(ReadFile, RefusesWhatIsNoRegularFileWithoutBlocking) {
+  ScratchDir scratch;
+  const fs::path& dir = scratch.path();
+  fs::create_directory(dir / "dir");
+  ASSERT_EQ(::mkfifo(scratch.Path("fifo").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir / "zero");
   struct Case {
     std::string name;
     std::string reason;
@@ -60,9 +52,9 @@ TEST_F(ReadFileTest, RefusesWhatIsNoRegularFileWithoutBlocking) {
                                          {"fifo", "not a regular file"},
                                          {"zero", "not a regular file"}}) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(ReadFile(Path(c.name)).error().Text(), "read " + Path(c.name) + ": " + c.reason);
-    EXPECT_EQ(ReadFileIfExists(Path(c.name)).error().Text(),
-              "read " + Path(c.name) + ": " + c.reason);
+    EXPECT_EQ(ReadFile(scratch.Path(c.name)).error().Text(), "read " + scratch.Path(c.name) + ": " + c.reason);
+    EXPECT_EQ(ReadFileIfExists(scratch.Path(c.name)).error().Text(),
+              "read " + scratch.Path(c.name) + ": " + c.reason);
   }
 }
 

@@ -49,7 +49,7 @@ TEST(LocalFiles, AnUnreadableConfigurationIsReportedOnceAndTheRunGoesOn) {
       {"link to /dev/zero", [](const Sandbox&, const fs::path& p) { fs::create_symlink("/dev/zero", p); },
        "not a regular file"},
       {"nested aliases", [](const Sandbox& box, const fs::path& p) { box.WriteFile(p, AliasBomb()); },
-       "expands to more than 100000 values"},
+       "expands to more than 10000 values"},
   };
   for (const Case& c : cases) {
     for (bool by_flag : {true, false}) {

@@ -13,7 +13,7 @@
 namespace vyn::util {
 
 // Far above any real settings or application file.
-inline constexpr size_t kMaxYAMLNodes = 100000;
+inline constexpr size_t kMaxYAMLNodes = 10000;
 
 // True when walking `root` as a tree, aliases expanded, visits at most
 // `limit` nodes. Stops counting past the limit, so it costs at most `limit`
