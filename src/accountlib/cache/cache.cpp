@@ -1,6 +1,8 @@
 #include "accountlib/cache/cache.h"
 
-#include "accountlib/util/files.h"
+#include "utils/files/atomic_write.h"
+#include "utils/files/directories.h"
+#include "utils/files/read_file.h"
 
 namespace vyn::cache {
 namespace {
@@ -19,15 +21,14 @@ class FileCache : public Cache {
       : dirname_(std::move(dirname)), name_fn_(std::move(name_fn)) {}
 
   Result<std::optional<std::string>> Get(const std::string& key) override {
-    Result<std::optional<std::string>> data = accountutil::ReadFileIfExists(Path(key));
-    // A file that cannot be opened or read is simply not cached.
-    if (!data.ok()) return std::optional<std::string>();
-    return data;
+    // A missing file is a miss; one that is there but cannot be read (no
+    // regular file, too large, not readable) is an error the caller reports.
+    return files::ReadFileIfExists(Path(key));
   }
 
   errors::Error Set(const std::string& key, const std::string& data) override {
-    if (errors::Error err = accountutil::MakeDirectories(dirname_, 0700)) return err;
-    return accountutil::WriteFileAtomic(Path(key), data, 0600);
+    if (errors::Error err = files::MakeDirectories(dirname_, 0700)) return err;
+    return files::WriteFileAtomic(Path(key), data, 0600);
   }
 
  private:

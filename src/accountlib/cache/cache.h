@@ -23,8 +23,9 @@ class Cache {
 // Always misses; Set discards and succeeds.
 std::shared_ptr<Cache> EmptyCache();
 
-// Files `dirname` + "/" + name_fn(key). Get: a file that does not exist or
-// cannot be read is a miss. Set: creates `dirname` with its missing parents
+// Files `dirname` + "/" + name_fn(key). Get: a file that does not exist is
+// a miss; one that is no regular file, is larger than 16 MiB or cannot be
+// read gives the read error ("read <path>: not a regular file"). Set: creates `dirname` with its missing parents
 // (mode 0700), then writes the file as a new file with mode 0600 renamed
 // into place, so the old content stays whole until the new one is complete.
 std::shared_ptr<Cache> FileCacheWithNameFn(std::string dirname,

@@ -23,8 +23,20 @@ bool HasLineBreak(std::string_view s) {
   return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
+// The body so far and its cap; a piece past the cap ends the exchange.
+struct Body {
+  std::string data;
+  size_t max_size = 0;
+  bool too_large = false;
+};
+
 size_t WriteBody(char* data, size_t size, size_t n, void* user) {
-  static_cast<std::string*>(user)->append(data, size * n);
+  auto* body = static_cast<Body*>(user);
+  if (size * n > body->max_size - body->data.size()) {
+    body->too_large = true;
+    return 0;  // libcurl ends the transfer with a write error
+  }
+  body->data.append(data, size * n);
   return size * n;
 }
 
@@ -91,7 +103,8 @@ Result<Response> CurlTransport::RoundTrip(const Request& request) {
   curl_easy_reset(curl);
 
   Response response;
-  std::string body;
+  Body body;
+  body.max_size = options_.max_body_size;
   char error[CURL_ERROR_SIZE] = {0};
   const std::string no_proxy = NoProxyList();
   curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
@@ -103,6 +116,8 @@ Result<Response> CurlTransport::RoundTrip(const Request& request) {
                    static_cast<long>(options_.connect_timeout.count()));
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options_.stall_limit.count()));
+  // A length announced past the cap is refused before the body comes.
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.max_body_size));
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
@@ -126,10 +141,13 @@ Result<Response> CurlTransport::RoundTrip(const Request& request) {
 
   const CURLcode rc = curl_easy_perform(curl);
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+  if (body.too_large || rc == CURLE_FILESIZE_EXCEEDED) {
+    return errors::New(format::Sprintf("the answer is larger than %d bytes", options_.max_body_size));
+  }
   if (rc != CURLE_OK) {
     return errors::New(error[0] != '\0' ? std::string(error) : std::string(curl_easy_strerror(rc)));
   }
-  response.body = std::move(body);
+  response.body = std::move(body.data);
   return response;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 
@@ -20,6 +21,9 @@ struct TransportOptions {
   // A transfer that moves less than one byte per second for this long is
   // given up ("Operation too slow").
   std::chrono::seconds stall_limit = std::chrono::seconds(30);
+  // The largest answer body taken in, far above any real answer; a larger
+  // one ends the exchange with "the answer is larger than <n> bytes".
+  size_t max_body_size = size_t(64) << 20;
 };
 
 class CurlTransport : public Transport {
@@ -30,7 +34,8 @@ class CurlTransport : public Transport {
   CurlTransport& operator=(const CurlTransport&) = delete;
 
   // Fails with "net/http: invalid header field ..." for a header that holds
-  // a line break (nothing is sent), or with libcurl's error text.
+  // a line break (nothing is sent), "the answer is larger than <n> bytes"
+  // past the cap, or with libcurl's error text.
   Result<Response> RoundTrip(const Request& request) override;
 
  private:

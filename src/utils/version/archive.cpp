@@ -19,13 +19,18 @@ errors::Error ArchiveError(struct archive* a) {
   return errors::New(text ? text : "could not read the archive");
 }
 
-Result<std::string> ReadData(struct archive* a) {
+Result<std::string> ReadData(struct archive* a, const std::string& name, size_t max_size) {
+  auto too_large = [&] {
+    return errors::New(format::Sprintf("archive member %s is larger than %d bytes", name, max_size));
+  };
   std::string content;
   char buffer[64 * 1024];
   for (;;) {
     la_ssize_t n = archive_read_data(a, buffer, sizeof buffer);
     if (n < 0) return ArchiveError(a);
     if (n == 0) return content;
+    // A small archive may unpack to far more than it is.
+    if (size_t(n) > max_size - content.size()) return too_large();
     content.append(buffer, size_t(n));
   }
 }
@@ -37,7 +42,7 @@ const errors::Error& ErrNotFound() {
   return err;
 }
 
-Result<std::string> ReadMember(std::string_view data, const std::string& name) {
+Result<std::string> ReadMember(std::string_view data, const std::string& name, size_t max_size) {
   // Only gzip is accepted: libarchive would otherwise read a plain tar too.
   if (data.size() < 2 || uint8_t(data[0]) != 0x1f || uint8_t(data[1]) != 0x8b) {
     return errors::New("gzip: invalid header");
@@ -61,7 +66,7 @@ Result<std::string> ReadMember(std::string_view data, const std::string& name) {
     if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) != nullptr) {
       return errors::New(format::Sprintf("archive member %s is not a regular file", name));
     }
-    auto content = ReadData(a);
+    auto content = ReadData(a, name, max_size);
     if (!content.ok()) return content.error();
     if (content->empty()) return errors::New(format::Sprintf("archive member %s is empty", name));
     return content;

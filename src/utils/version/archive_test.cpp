@@ -35,6 +35,16 @@ TEST(ReadMember, ReadsLargeMembersWhole) {
   EXPECT_EQ(*content, big);
 }
 
+TEST(ReadMember, AMemberThatUnpacksPastTheCapIsRefused) {
+  // Zeros pack to a few kilobytes: the archive is small, its member is not.
+  const std::string archive = MakeTarGz({{kName, std::string(1 << 20, '\0')}});
+  ASSERT_LT(archive.size(), size_t(64) << 10);
+  EXPECT_EQ(ReadMember(archive, kName, (1 << 20) - 1).error().Text(),
+            std::string("archive member ") + kName + " is larger than 1048575 bytes");
+  EXPECT_TRUE(ReadMember(archive, kName, 1 << 20).ok());
+  EXPECT_GE(kMaxMemberSize, size_t(256) << 20);
+}
+
 TEST(ReadMember, AMemberBehindADirectoryIsNotFound) {
   for (const char* path : {"dist/vynctl-linux-amd64", "./vynctl-linux-amd64", "/vynctl-linux-amd64"}) {
     SCOPED_TRACE(path);

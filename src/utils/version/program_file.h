@@ -24,8 +24,8 @@ Result<mode_t> FileMode(const std::string& path);
 
 // Writes `content` to a new file at `path` with permission bits `mode`,
 // replacing whatever was there (a link at `path` is replaced, never
-// followed), and flushes it to disk before returning. On failure the partial
-// file is removed.
+// followed), and flushes it to disk before returning (files::WriteFileAtomic).
+// On failure no partial file is left.
 errors::Error WriteFileDurably(const std::string& path, std::string_view content, mode_t mode);
 
 // Removes the file at `path` if it is there; failures are ignored (used to

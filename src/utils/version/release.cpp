@@ -12,8 +12,13 @@
 namespace vyn::version {
 namespace {
 
-Result<std::string> Fetch(const Store& store, const std::string& url) {
-  auto response = HTTPGet(url, store.ca_file);
+Result<std::string> Fetch(const Store& store, const std::string& url, size_t max_size) {
+  GetOptions options;
+  options.ca_file = store.ca_file;
+  options.connect_timeout = store.connect_timeout;
+  options.stall_limit = store.stall_limit;
+  options.max_body_size = max_size;
+  auto response = HTTPGet(url, options);
   if (!response.ok()) return response.error();
   if (response->status != 200) {
     return errors::New(format::Sprintf("Status %d was not OK", response->status));
@@ -74,7 +79,8 @@ std::string ArchiveName(std::string_view name) {
 }
 
 Result<Info> GetLatestInfo(const Store& store, const std::string& branch) {
-  auto body = Fetch(store, format::Sprintf("https://%s/%s/info", store.Address(), branch));
+  auto body = Fetch(store, format::Sprintf("https://%s/%s/info", store.Address(), branch),
+                    store.max_info_size);
   if (!body.ok()) return body.error();
   return ParseInfo(*body);
 }
@@ -83,7 +89,8 @@ Result<std::string> GetLatest(const Store& store, const std::string& branch,
                               const std::string& name, const std::string& sha256) {
   std::string archive_name = ArchiveName(name);
   auto body = Fetch(store, format::Sprintf("https://%s/%s/%s.tar.gz", store.Address(), branch,
-                                           archive_name));
+                                           archive_name),
+                    store.max_archive_size);
   if (!body.ok()) return body.error();
   if (!sha256.empty()) {
     std::string actual = Sha256Hex(*body);

@@ -6,6 +6,8 @@
 //   https://<host>/release/<branch>/vynctl-linux-amd64.tar.gz
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,13 @@ struct Store {
   // A PEM file of the certificates to trust instead of the system's; empty
   // for the system's certificate store.
   std::string ca_file;
+  // The waits of every request, as the account client's.
+  std::chrono::milliseconds connect_timeout = std::chrono::seconds(10);
+  std::chrono::seconds stall_limit = std::chrono::seconds(30);
+  // Caps far above the real sizes: the info text is a few lines, the
+  // archive a few tens of MiB.
+  size_t max_info_size = size_t(1) << 20;
+  size_t max_archive_size = size_t(512) << 20;
 
   // The host followed by the path segment "release".
   std::string Address() const { return host + "/release"; }
@@ -38,13 +47,14 @@ std::string_view ArchName();
 std::string ArchiveName(std::string_view name);
 
 // Fetches and parses the info text of `branch`. Fails with the transport
-// error of `HTTPGet`, or "Status %d was not OK" for any status but 200.
+// error of `HTTPGet` (also past the store's waits and `max_info_size`), or
+// "Status %d was not OK" for any status but 200.
 Result<Info> GetLatestInfo(const Store& store, const std::string& branch);
 
 // Downloads the archive of program `name` for this platform from `branch`
 // and returns its member (see `ReadMember`). When `sha256` is not empty the
 // archive must have that SHA-256 (hexadecimal, either case). Fails with the
-// transport error, "Status %d was not OK" for any status but 200 (the body
+// transport error (also past the store's waits and `max_archive_size`), "Status %d was not OK" for any status but 200 (the body
 // of an error page is never taken for an archive), "archive checksum %s does
 // not match %s" for a different digest, or the errors of `ReadMember`.
 Result<std::string> GetLatest(const Store& store, const std::string& branch,

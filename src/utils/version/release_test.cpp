@@ -1,5 +1,6 @@
 #include "utils/version/release.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "utils/version/archive.h"
@@ -13,6 +14,7 @@ namespace {
 using testing::MakeTarGz;
 using testing::Sha256Hex;
 using testing::ReleaseStore;
+using testing::SilentServer;
 
 std::string InfoPath() { return "/release/main/info"; }
 std::string ArchivePath() { return "/release/main/" + ArchiveName("vynctl") + ".tar.gz"; }
@@ -121,6 +123,78 @@ TEST(GetLatest, RefusesWhatIsNotTheExpectedArchive) {
 
   server.Serve(ArchivePath(), 200, MakeTarGz({{"dist/" + ArchiveName("vynctl"), "program"}}));
   EXPECT_EQ(GetLatest(server.store(), "main", "vynctl").error(), ErrNotFound());
+}
+
+
+// Waits and caps made small, so that the tests end at once.
+Store Quick(Store store) {
+  store.connect_timeout = std::chrono::milliseconds(300);
+  store.stall_limit = std::chrono::seconds(1);
+  return store;
+}
+
+bool IsTimeout(const std::string& text) {
+  return text.find("timed out") != std::string::npos || text.find("timeout") != std::string::npos;
+}
+
+TEST(GetLatestInfo, ASilentServerEndsTheRequest) {
+  SilentServer silent;
+  ReleaseStore trusted;  // only for its certificate
+  Store store = Quick(trusted.store());
+  store.host = silent.host();
+  auto info = GetLatestInfo(store, "main");
+  ASSERT_FALSE(info.ok());
+  EXPECT_TRUE(info.error().Text().starts_with("Get \"https://" + silent.host() + "/release/main/info\": "));
+  EXPECT_TRUE(IsTimeout(info.error().Text())) << info.error().Text();
+}
+
+TEST(GetLatest, AStalledAnswerEndsTheRequest) {
+  ReleaseStore server;
+  server.Stall(InfoPath());
+  server.Stall(ArchivePath());
+  auto info = GetLatestInfo(Quick(server.store()), "main");
+  ASSERT_FALSE(info.ok());
+  EXPECT_THAT(info.error().Text(), ::testing::HasSubstr("Operation too slow"));
+  auto program = GetLatest(Quick(server.store()), "main", "vynctl");
+  ASSERT_FALSE(program.ok());
+  EXPECT_THAT(program.error().Text(), ::testing::HasSubstr("Operation too slow"));
+}
+
+TEST(GetLatest, AnswersPastTheirCapAreRefused) {
+  ReleaseStore server;
+  Store store = server.store();
+  store.max_info_size = 64;
+  store.max_archive_size = 1000;
+  const std::string info_url = "https://" + server.host() + InfoPath();
+  const std::string archive_url = "https://" + server.host() + ArchivePath();
+  // With its length announced, and in chunks without one.
+  for (bool chunked : {false, true}) {
+    SCOPED_TRACE(chunked ? "chunked" : "with length");
+    const std::string info = "commit abc\n" + std::string(100, '#') + "\n";
+    const std::string archive(5000, 'x');
+    if (chunked) {
+      server.ServeChunked(InfoPath(), info);
+      server.ServeChunked(ArchivePath(), archive);
+    } else {
+      server.Serve(InfoPath(), 200, info);
+      server.Serve(ArchivePath(), 200, archive);
+    }
+    EXPECT_EQ(GetLatestInfo(store, "main").error().Text(),
+              "Get \"" + info_url + "\": the answer is larger than 64 bytes");
+    EXPECT_EQ(GetLatest(store, "main", "vynctl").error().Text(),
+              "Get \"" + archive_url + "\": the answer is larger than 1000 bytes");
+  }
+  // At the cap exactly, the answer is whole.
+  server.Serve(InfoPath(), 200, "commit abc\n" + std::string(64 - 11, '#'));
+  EXPECT_TRUE(GetLatestInfo(store, "main").ok());
+}
+
+TEST(Store, WaitsAsTheAccountClientAndCapsFarAboveRealSizes) {
+  Store store;
+  EXPECT_EQ(store.connect_timeout, std::chrono::seconds(10));
+  EXPECT_EQ(store.stall_limit, std::chrono::seconds(30));
+  EXPECT_GE(store.max_info_size, size_t(64) << 10);
+  EXPECT_GE(store.max_archive_size, size_t(256) << 20);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ namespace {
 // Extra roots for servers signed by a private authority; they stay in the
 // pool for every later TLS dial of the run.
 void AddRootsFromDataDir(const log::Logger& logger) {
-  const std::string path = GetDataDir() + "/ca.cert";
+  const std::string path = DataDirInUse() + "/ca.cert";
   Result<std::string> text = ReadFile(path);
   if (!text.ok()) return;
   if (!pool::RootCAs()->AppendCertsFromPEM(*text)) {

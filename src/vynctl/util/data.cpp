@@ -1,28 +1,16 @@
 #include "vynctl/util/data.h"
 
-// g++ 12 reports a false "may be used uninitialized" inside <regex> when it
-// compiles the pattern below with the sanitizers on; the warning is raised in
-// the standard headers, so it cannot be silenced more narrowly.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <regex>
-
 #include "common/format/format.h"
+#include "common/log/log.h"
 #include "vynctl/util/files.h"
 #include "vynctl/util/paths.h"
+#include "vynctl/util/plain_scalar.h"
+#include "vynctl/util/yaml_limits.h"
 
 namespace vyn::util {
 namespace {
 
-// The plain scalars that a YAML reader resolves to something other than text.
-bool PlainIsOther(const std::string& s) {
-  static const std::regex other(
-      R"(^(|~|null|Null|NULL|true|True|TRUE|false|False|FALSE|yes|Yes|YES|no|No|NO|on|On|ON|off|Off|OFF|y|Y|n|N)$|^[-+]?(0|[1-9][0-9_]*|0x[0-9a-fA-F_]+|0o?[0-7_]+|0b[01_]+)$|^[-+]?(\.[0-9]+|[0-9][0-9_]*(\.[0-9_]*)?)([eE][-+]?[0-9]+)?$|^[-+]?\.(inf|Inf|INF)$|^\.(nan|NaN|NAN)$)");
-  return std::regex_match(s, other);
-}
-
-std::string PathOf(const std::string& name) { return JoinPath({GetDataDir(), name}); }
+std::string PathOf(const std::string& name) { return JoinPath({DataDirInUse(), name}); }
 
 void EmitValue(YAML::Emitter& out, const YAML::Node& node) {
   if (node.IsScalar()) {
@@ -47,11 +35,21 @@ bool IsText(const YAML::Node& node) {
 
 DataMap ReadData(const std::string& name) {
   DataMap data;
-  auto content = ReadFile(PathOf(name));
-  if (!content.ok()) return data;
+  const std::string path = PathOf(name);
+  bool missing = false;
+  auto content = ReadFile(path, &missing);
+  if (!content.ok()) {
+    // A FIFO, a device or a directory in its place is worth a word.
+    if (!missing) log::Get()->WithError(content.error())->Warnf("Could not read %s", path);
+    return data;
+  }
   try {
     YAML::Node root = YAML::Load(*content);
     if (!root.IsMap()) return data;
+    if (!WithinNodeLimit(root)) {
+      log::Get()->Warnf("Could not read %s: it expands to more than %d values", path, kMaxYAMLNodes);
+      return data;
+    }
     for (const auto& kv : root) {
       if (kv.first.IsScalar()) data[kv.first.Scalar()] = kv.second;
     }

@@ -1,9 +1,7 @@
 // Whole-file reads and atomic writes for the files vynctl keeps.
 //
-// A stored file is never left half-written: `WriteFileAtomic` writes a
-// temporary file beside the target with the final mode, flushes it to disk
-// and renames it over the target, so a reader sees the old or the new
-// content and nothing in between.
+// Thin names for the one file layer of utils/files (bounded reads of regular
+// files, atomic and durable writes, the directory maker).
 #pragma once
 
 #include <sys/types.h>
@@ -14,12 +12,13 @@
 
 namespace vyn::util {
 
-// The file's content. Fails with the system's text ("open PATH: No such file
-// or directory"); `missing` (when given) is set when the file does not exist.
+// The file's content (a regular file of at most 16 MiB). Fails with the
+// system's text ("open PATH: No such file or directory"); `missing` (when
+// given) is set when the file does not exist.
 Result<std::string> ReadFile(const std::string& path, bool* missing = nullptr);
 
-// Replaces `path` with `content`, created with `mode` (not widened by the
-// umask beyond it). The directory must exist. Fails with the system's text.
+// Replaces `path` with `content` with exactly `mode`. The directory must
+// exist. See files::WriteFileAtomic.
 errors::Error WriteFileAtomic(const std::string& path, const std::string& content, mode_t mode);
 
 // Creates `dir` and its missing parents with `mode`; an existing directory is

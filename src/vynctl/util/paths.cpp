@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include "common/log/log.h"
+#include "utils/files/directories.h"
+
 namespace vyn::util {
 namespace {
 
@@ -74,5 +77,18 @@ std::string DataDirFor(std::string_view data_setting, const EnvLookup& env) {
 }
 
 std::string GetDataDir() { return DataDirFor(Global().GetString("data")); }
+
+std::string DataDirInUse() {
+  const std::string dir = GetDataDir();
+  // Others who may write in the directory may replace the token file.
+  Result<std::optional<mode_t>> was = files::TightenOwnDirectory(dir, 022, 0700);
+  if (!was.ok()) {
+    log::Get()->WithError(was.error())->Warnf("Could not restrict the data directory %s to its owner", dir);
+  } else if (was->has_value()) {
+    log::Get()->Warnf("The data directory %s could be changed by other users (mode %04o): restricted it to mode 0700",
+                      dir, static_cast<unsigned>(**was));
+  }
+  return dir;
+}
 
 }  // namespace vyn::util

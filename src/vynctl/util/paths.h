@@ -8,6 +8,8 @@
 // The data directory is the `data` setting, else $XDG_DATA_HOME/vynctl, else
 // $XDG_CACHE_HOME/vynctl, else $HOME/.vynctl (".vynctl" without HOME). It is
 // not created here; whoever first writes a secret into it creates it 0700.
+// One that already exists is restricted to 0700 when it is used
+// (`DataDirInUse`).
 #pragma once
 
 #include <string>
@@ -34,5 +36,9 @@ std::string DataDirFor(std::string_view data_setting, const EnvLookup& env = Pro
 // The data directory of this run, computed anew from the `data` setting of
 // the process-wide registry at every call.
 std::string GetDataDir();
+// The data directory of this run, about to be used for reading or writing
+// its files: a directory of this user that others may write in is first
+// restricted to mode 0700, with a Warn line on the default logger.
+std::string DataDirInUse();
 
 }  // namespace vyn::util

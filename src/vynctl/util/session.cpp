@@ -22,15 +22,15 @@ constexpr const char* kNoAccount =
 constexpr const char* kInvalidAccount =
     "Account information invalid. Please login with vynctl user login [access code]";
 
-std::string TokenPath() { return JoinPath({GetDataDir(), TokenFilename()}); }
-std::string DerivedTokensPath() { return JoinPath({GetDataDir(), DerivedTokensFilename()}); }
+std::string TokenPath() { return JoinPath({DataDirInUse(), TokenFilename()}); }
+std::string DerivedTokensPath() { return JoinPath({DataDirInUse(), DerivedTokensFilename()}); }
 
 // The token file, through the account library's file cache: one file per
 // server key in the data directory, written whole with mode 0600 in a
 // directory of mode 0700. The cache key (the server) does not choose the
 // file: the name always follows the current `auth-server` setting.
 std::shared_ptr<cache::Cache> TokenCache() {
-  return cache::FileCacheWithNameFn(GetDataDir(), [](const std::string&) { return TokenFilename(); });
+  return cache::FileCacheWithNameFn(DataDirInUse(), [](const std::string&) { return TokenFilename(); });
 }
 
 // The stored token; ends the run when there is none or it cannot be read.

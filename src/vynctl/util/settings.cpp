@@ -10,6 +10,8 @@
 #include <yaml-cpp/yaml.h>
 
 #include "common/format/format.h"
+#include "utils/files/read_file.h"
+#include "vynctl/util/yaml_limits.h"
 
 namespace vyn::util {
 namespace {
@@ -153,16 +155,22 @@ void Settings::SetConfigFile(std::string path) { config_file_ = std::move(path);
 
 errors::Error Settings::ReadInConfig() {
   config_.clear();
+  // Only a regular file of bounded size is read: a directory, a FIFO or a
+  // device in its place is reported, never waited on or read without end.
+  Result<std::string> text = files::ReadFile(config_file_);
+  if (!text.ok()) return text.error();
   YAML::Node root;
   try {
-    root = YAML::LoadFile(config_file_);
-  } catch (const YAML::BadFile&) {
-    return errors::New("open " + config_file_ + ": could not read the file");
+    root = YAML::Load(*text);
   } catch (const YAML::Exception& e) {
     return errors::New("While parsing config: " + std::string(e.what()));
   }
   if (root.IsNull()) return {};
   if (!root.IsMap()) return errors::New("While parsing config: the file holds no YAML mapping");
+  if (!WithinNodeLimit(root)) {
+    return errors::New("While parsing config: the file expands to more than " +
+                       std::to_string(kMaxYAMLNodes) + " values");
+  }
   try {
     for (const auto& kv : root) {
       if (!kv.first.IsScalar()) continue;

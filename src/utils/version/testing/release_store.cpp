@@ -1,7 +1,13 @@
 #include "utils/version/testing/release_store.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <chrono>
 #include <cstdlib>
@@ -48,7 +54,23 @@ ReleaseStore::ReleaseStore() {
   server_ = std::make_unique<httplib::SSLServer>(ca_file_.c_str(), key.c_str());
   server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
     ++requests_;
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    if (stalled_.count(request.path)) {
+      released_.wait(lock, [this] { return closing_; });
+      return;
+    }
+    if (auto chunked = chunked_.find(request.path); chunked != chunked_.end()) {
+      response.set_chunked_content_provider(
+          "application/octet-stream", [body = chunked->second](size_t offset, httplib::DataSink& sink) {
+            if (offset < body.size()) {
+              sink.write(body.data() + offset, std::min<size_t>(4096, body.size() - offset));
+            } else {
+              sink.done();
+            }
+            return true;
+          });
+      return;
+    }
     auto it = files_.find(request.path);
     if (it == files_.end()) {
       response.status = 404;
@@ -70,14 +92,48 @@ ReleaseStore::ReleaseStore() {
 }
 
 ReleaseStore::~ReleaseStore() {
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+  }
+  released_.notify_all();
   server_->stop();
   thread_.join();
 }
 
 void ReleaseStore::Serve(const std::string& path, int status, std::string body) {
   std::lock_guard lock(mutex_);
+  chunked_.erase(path);
   files_[path] = {status, std::move(body)};
 }
+
+void ReleaseStore::ServeChunked(const std::string& path, std::string body) {
+  std::lock_guard lock(mutex_);
+  files_.erase(path);
+  chunked_[path] = std::move(body);
+}
+
+void ReleaseStore::Stall(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  stalled_.insert(path);
+}
+
+SilentServer::SilentServer() {
+  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(fd_, 8) != 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    throw std::runtime_error("could not open the silent server");
+  }
+  port_ = ntohs(address.sin_port);
+}
+
+SilentServer::~SilentServer() { ::close(fd_); }
+
+std::string SilentServer::host() const { return format::Sprintf("127.0.0.1:%d", port_); }
 
 std::string ReleaseStore::host() const { return format::Sprintf("127.0.0.1:%d", port_); }
 

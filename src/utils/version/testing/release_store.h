@@ -3,10 +3,12 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,6 +47,11 @@ class ReleaseStore {
   // Answers GET `path` (e.g. "/release/main/info") with `status` and `body`.
   // Paths not served answer 404.
   void Serve(const std::string& path, int status, std::string body);
+  // As `Serve`, but sent in chunks without announcing the length.
+  void ServeChunked(const std::string& path, std::string body);
+  // Accepts requests for `path` and never answers them (until the store
+  // goes away).
+  void Stall(const std::string& path);
   // The number of requests the server has received.
   int requests() const { return requests_; }
 
@@ -63,6 +70,23 @@ class ReleaseStore {
   std::atomic<int> requests_{0};
   std::mutex mutex_;
   std::map<std::string, std::pair<int, std::string>> files_;
+  std::map<std::string, std::string> chunked_;
+  std::set<std::string> stalled_;
+  std::condition_variable released_;
+  bool closing_ = false;
+};
+
+// A TCP port on 127.0.0.1 that takes connections and never says a word: a
+// TLS client waits there for the server's greeting.
+class SilentServer {
+ public:
+  SilentServer();
+  ~SilentServer();
+  std::string host() const;
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
 };
 
 }  // namespace vyn::testing

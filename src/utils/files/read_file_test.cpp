@@ -1,0 +1,62 @@
+#include "utils/files/read_file.h"
+
+#include "utils/files/scratch_dir_test.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+namespace vyn::files {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ReadFile, ReadsRegularFilesUpToTheLimit) {
+  ScratchDir scratch;
+  const fs::path& dir = scratch.path();
+  std::ofstream(scratch.Path("empty")) << "";
+  std::ofstream(scratch.Path("four")) << "abcd";
+  EXPECT_EQ(*ReadFile(scratch.Path("empty")), "");
+  EXPECT_EQ(*ReadFile(scratch.Path("four"), 4), "abcd");
+  EXPECT_EQ(ReadFile(scratch.Path("four"), 3).error().Text(),
+            "read " + scratch.Path("four") + ": the file is larger than 3 bytes");
+  // Through a link to a regular file.
+  fs::create_symlink(dir / "four", dir / "link");
+  EXPECT_EQ(*ReadFile(scratch.Path("link")), "abcd");
+}
+
+TEST(ReadFile, AMissingFileIsAbsentOrAnError) {
+  ScratchDir scratch;
+  Result<std::optional<std::string>> absent = ReadFileIfExists(scratch.Path("none"));
+  ASSERT_TRUE(absent.ok());
+  EXPECT_FALSE(absent->has_value());
+  EXPECT_EQ(ReadFile(scratch.Path("none")).error().Text(),
+            "open " + scratch.Path("none") + ": No such file or directory");
+}
+
+TEST(ReadFile, RefusesWhatIsNoRegularFileWithoutBlocking) {
+  ScratchDir scratch;
+  const fs::path& dir = scratch.path();
+  fs::create_directory(dir / "dir");
+  ASSERT_EQ(::mkfifo(scratch.Path("fifo").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir / "zero");
+  struct Case {
+    std::string name;
+    std::string reason;
+  };
+  for (const Case& c : std::vector<Case>{{"dir", "Is a directory"},
+                                         {"fifo", "not a regular file"},
+                                         {"zero", "not a regular file"}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ReadFile(scratch.Path(c.name)).error().Text(), "read " + scratch.Path(c.name) + ": " + c.reason);
+    EXPECT_EQ(ReadFileIfExists(scratch.Path(c.name)).error().Text(),
+              "read " + scratch.Path(c.name) + ": " + c.reason);
+  }
+}
+
+}  // namespace
+}  // namespace vyn::files
