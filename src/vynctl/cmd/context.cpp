@@ -1,8 +1,8 @@
 #include "vynctl/cmd/context.h"
 
-#include <cstdlib>
 #include <iostream>
 
+#include "utils/process/exit.h"
 #include "vynctl/cmd/help.h"
 
 namespace vyn::cmd {
@@ -16,7 +16,7 @@ void AssertArgsLength(Invocation& c, int min, int max) {
   std::cout << "\n" << std::flush;
   c.command().command().example.clear();
   std::cerr << UsageText(c.command()) << std::flush;
-  std::exit(1);
+  process::Exit(1);
 }
 
 }  // namespace vyn::cmd
