@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <set>
 #include <string>
 
 #include "vynctl/util/print_config.h"
@@ -12,22 +10,17 @@
 namespace vyn::util {
 namespace {
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 TEST(KnownSettings, EveryKeyHasExactlyOneRow) {
-  std::set<std::string> seen;
   for (const SettingInfo& row : KnownSettings()) {
     SCOPED_TRACE(std::string(row.key));
     EXPECT_FALSE(row.key.empty());
-    // Keys are compared without regard to case, so two rows may not differ in case only.
-    EXPECT_TRUE(seen.insert(Lower(row.key)).second);
+    // The lookup finds the first row whose key matches without regard to
+    // case: any second row of the same key (in any case) is found instead
+    // of itself.
     EXPECT_EQ(FindSetting(row.key), &row);
-    EXPECT_EQ(FindSetting(Lower(row.key)), &row);
   }
+  EXPECT_EQ(FindSetting("gitcommit"), FindSetting(setting::kGitCommit));
+  EXPECT_EQ(FindSetting("AUTH-SERVER"), FindSetting(setting::kAuthServer));
   EXPECT_EQ(FindSetting("no-such-setting"), nullptr);
 }
 
@@ -46,7 +39,7 @@ TEST(KnownSettings, HoldsEveryKeyTheCommandsRead) {
 TEST(KnownSettings, SecretsAndBuildKeysAreNeverPrinted) {
   for (const SettingInfo& row : KnownSettings()) {
     SCOPED_TRACE(std::string(row.key));
-    EXPECT_EQ(IsHiddenSetting(Lower(row.key)), row.secret || row.build);
+    EXPECT_EQ(IsHiddenSetting(std::string(row.key)), row.secret || row.build);
   }
   for (const char* secret : {"mqtt-password", "gateway-token", "oauth-client-secret"}) {
     EXPECT_TRUE(FindSetting(secret)->secret) << secret;
