@@ -13,10 +13,11 @@ int main(int argc, char** argv) {
   using vyn::util::Value;
   const auto& build = vyn::version::Build();
   auto& settings = vyn::util::Global();
-  settings.Set("version", Value::Text(build.version));
-  settings.Set("gitBranch", Value::Text(build.git_branch));
-  settings.Set("gitCommit", Value::Text(build.git_commit));
-  settings.Set("buildDate", Value::Text(build.build_date));
+  namespace key = vyn::util::setting;
+  settings.Set(key::kVersion, Value::Text(build.version));
+  settings.Set(key::kGitBranch, Value::Text(build.git_branch));
+  settings.Set(key::kGitCommit, Value::Text(build.git_commit));
+  settings.Set(key::kBuildDate, Value::Text(build.build_date));
 
   std::string problems;
   auto tree = vyn::cmd::BuildTree(&problems);

@@ -1,6 +1,6 @@
 #include "common/log/log.h"
 
-#include <cstdlib>
+#include "utils/process/exit.h"
 
 namespace vyn::log {
 namespace {
@@ -53,7 +53,7 @@ Logger& DefaultLogger() {
   return logger;
 }
 
-std::atomic<Leveled::ExitFunc> g_exit{&std::exit};
+std::atomic<Leveled::ExitFunc> g_exit{&process::Exit};
 
 }  // namespace
 
@@ -89,7 +89,7 @@ void Leveled::MustParseLevel(std::string_view name) {
   SetLevel(*level);
 }
 
-void Leveled::SetExitFunc(ExitFunc f) { g_exit = f ? f : &std::exit; }
+void Leveled::SetExitFunc(ExitFunc f) { g_exit = f ? f : &process::Exit; }
 
 void Leveled::Log(Level level, std::string_view message, const Fields& fields) {
   if (static_cast<int>(level) >= threshold_.load() && handler_) {
@@ -122,6 +122,15 @@ Logger NewEntry(std::shared_ptr<Leveled> logger, Fields fields) {
 
 std::shared_ptr<Leveled> Wrap(std::shared_ptr<Handler> handler, Level threshold) {
   return std::make_shared<Leveled>(std::move(handler), threshold);
+}
+
+void Fatal(const Logger& logger, std::string_view message, const errors::Error& err) {
+  Logger to = logger ? logger : Get();
+  if (err) to = to->WithError(err);
+  to->Fatal(message);
+  // A logger whose Fatal returns (the no-op logger, a test's recorder) must
+  // still not let the run go on.
+  process::Exit(1);
 }
 
 }  // namespace vyn::log

@@ -11,7 +11,7 @@
 // `Leveled` is the tool's leveled logger: a threshold and one output
 // `Handler` (the console handler of common/handlers/cli). Its entries collect
 // fields; `Fatal` hands the entry to the handler and then ends the process
-// with status 1.
+// with status 1 (utils/process/exit.h).
 #pragma once
 
 #include <atomic>
@@ -68,6 +68,15 @@ Logger Get();
 // Replaces the default logger. Called once, before other threads start.
 void Set(Logger logger);
 
+// The one way a step ends the run on a failure: logs the fatal line `message`
+// on `logger` (the default logger when it is null), with the error's text as
+// the field "error" when there is one, and ends the process with status 1
+// through `process::Exit`, also when the logger's Fatal returns.
+//
+//   if (!conn.ok()) log::Fatal(ctx, "Could not connect to Discovery server", conn.error());
+[[noreturn]] void Fatal(const Logger& logger, std::string_view message,
+                        const errors::Error& err = errors::Error());
+
 // --- The leveled logger ----------------------------------------------------
 
 enum class Level { Debug = 0, Info = 1, Warn = 2, Error = 3, Fatal = 4 };
@@ -102,7 +111,8 @@ class Leveled : public Interface, public std::enable_shared_from_this<Leveled> {
   // with the fatal line "Could not parse log level".
   void MustParseLevel(std::string_view name);
 
-  // What a fatal entry does after it was handled; `exit(1)` by default.
+  // What a fatal entry does after it was handled; `process::Exit(1)` by
+  // default, which flushes the output and ends the process at once.
   // Tests replace it to observe fatal lines without ending the process.
   using ExitFunc = void (*)(int);
   static void SetExitFunc(ExitFunc f);

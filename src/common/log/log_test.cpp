@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <vector>
 
 namespace vyn::log {
@@ -117,6 +118,34 @@ TEST_F(LeveledTest, DefaultLoggerDropsEverythingUntilSet) {
   EXPECT_EQ(Get(), Noop());
   ASSERT_EQ(recorder->lines.size(), 1u);
   EXPECT_EQ(recorder->lines[0].message, "kept");
+}
+
+// A handler that writes the entry to standard error without flushing it.
+class BufferedStderr : public Handler {
+ public:
+  void HandleLog(const Entry& entry) override {
+    std::cerr.unsetf(std::ios::unitbuf);
+    std::cerr << "FATAL " << entry.message;
+    for (const auto& [name, value] : entry.fields) std::cerr << " " << name << "=" << format::Render(value);
+  }
+};
+
+TEST(FatalDeathTest, FatalLineOfTheLeveledLoggerIsFlushedAndEndsWithOne) {
+  EXPECT_EXIT(Wrap(std::make_shared<BufferedStderr>())->WithError(errors::New("refused"))->Fatal("Could not connect"),
+              ::testing::ExitedWithCode(1), "FATAL Could not connect error=refused");
+}
+
+TEST(FatalDeathTest, EndsTheRunAlsoWhenTheLoggersFatalReturns) {
+  // The no-op logger's Fatal returns; the run must end all the same.
+  EXPECT_EXIT(Fatal(Noop(), "Could not connect", errors::New("refused")), ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(Fatal(nullptr, "no logger at all"), ::testing::ExitedWithCode(1), "");
+}
+
+TEST(FatalDeathTest, AttachesTheErrorOnlyWhenThereIsOne) {
+  auto logger = Wrap(std::make_shared<BufferedStderr>());
+  EXPECT_EXIT(Fatal(logger, "Could not connect", errors::New("refused")), ::testing::ExitedWithCode(1),
+              "^FATAL Could not connect error=refused$");
+  EXPECT_EXIT(Fatal(logger, "Gateway token was empty"), ::testing::ExitedWithCode(1), "^FATAL Gateway token was empty$");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "utils/base64/base64.h"
+#include "utils/process/exit.h"
 
 namespace vyn::random {
 namespace {
@@ -31,7 +32,7 @@ class OpenSSLSource final : public ByteSource {
 
 [[noreturn]] void Fail(const errors::Error& err) {
   std::fprintf(stderr, "random.Bytes: %s\n", err.Text().c_str());
-  std::exit(1);
+  process::Exit(1);
 }
 
 int BitLength(uint64_t v) {

@@ -55,8 +55,9 @@ std::string UserAgent();
 void ForceRefresh();
 
 // Ends the run with the fatal line `message` on `ctx`, the error attached as
-// the field "error" when there is one. Never returns, also when `ctx` is a
-// logger whose Fatal does not end the process.
+// the field "error" when there is one: `log::Fatal(ctx, message, err)`.
+// Never returns, also when `ctx` is a logger whose Fatal does not end the
+// process.
 [[noreturn]] void Fail(std::string_view message, const errors::Error& err = errors::Error());
 
 // The value of `r`, or the end of the run with `message` and its error.

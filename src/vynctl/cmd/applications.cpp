@@ -177,7 +177,7 @@ void RegisterApplications(Tree& tree) {
       "  INFO Found one application:\n\n"
       " \tID  \tDescription     \tEUIs\tAccess Keys\tCollaborators\n"
       "1\ttest\tTest application\t1   \t1          \t1            \n";
-  list.args = ArgBounds{0, 0};
+  list.args = ArgBounds{0, kNoMaximum};
   list.run = ApplicationsList;
   tree.Add("applications", std::move(list));
 

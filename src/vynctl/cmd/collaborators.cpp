@@ -189,7 +189,7 @@ void RegisterCollaborators(Tree& tree, const std::string& group) {
     add.short_help = "Add a collaborator to " + m->noun + ".";
     add.long_help = path + " add can be used to add a collaborator to " + m->noun +
                     ".\nAvailable rights are: " + JoinRights(m->table(), ", ");
-    add.args = ArgBounds{key_size + 1, 0};
+    add.args = ArgBounds{key_size + 1, kNoMaximum};
     add.run = [m](Invocation& c) { CollaboratorsAdd(*m, c); };
     tree.Add(path, std::move(add));
 

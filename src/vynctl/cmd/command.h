@@ -7,7 +7,7 @@
 //   void RegisterGateways(Tree& tree) {
 //     tree.Add("", {.use = "gateways", .aliases = {"gateway"}, .short_help = ...,
 //                   .persistent_pre_run = GatewaysPreRun});
-//     tree.Add("gateways", {.use = "list", .aliases = {"ls"}, .args = ArgBounds{0, 0},
+//     tree.Add("gateways", {.use = "list", .aliases = {"ls"}, .args = ArgBounds{0, kNoMaximum},
 //                           .run = GatewaysList});
 //   }
 //
@@ -15,7 +15,8 @@
 // line `VYN_COMMAND_GROUP(Gateways)` in commands.def, and, when it needs more
 // libraries, a `deps_<name>.cmake` that appends them to VYN_CMD_DEPS. Its
 // handlers log through `ctx` and check arguments with `AssertArgsLength`
-// (context.h), read settings with `util::GetString` (util/settings.h), flags
+// (context.h), read settings with `util::GetString(util::setting::kAppID)`
+// (util/settings.h; every key is a row of util/known_settings.h), flags
 // with `c.flags()` (flags.h), and reach the account server through
 // `util::GetAccount(ctx)` (util/session.h).
 //
@@ -50,11 +51,22 @@ struct Flag {
   bool hidden = false;
 };
 
-// Argument bounds checked before the run step: min <= n and (max == 0 or
-// n <= max), as assertArgsLength does.
+// "No upper bound", as the maximum of `ArgBounds`.
+inline constexpr std::nullopt_t kNoMaximum = std::nullopt;
+
+// Argument bounds checked before the run step: min <= n and, when there is a
+// maximum, n <= max. A maximum of 0 takes no arguments at all:
+//
+//   ArgBounds{0, 0}             // none
+//   ArgBounds{1, 1}             // exactly one
+//   ArgBounds{2, kNoMaximum}    // two or more
 struct ArgBounds {
   int min = 0;
-  int max = 0;
+  std::optional<int> max = kNoMaximum;
+
+  bool Accepts(size_t n) const {
+    return static_cast<long>(n) >= min && (!max || static_cast<long>(n) <= *max);
+  }
 };
 
 using Step = std::function<void(Invocation&)>;

@@ -10,7 +10,7 @@ void RegisterConfig(Tree& tree) {
   config.use = "config";
   config.short_help = "Print the used configuration";
   config.long_help = "vynctl config prints the configuration that is used";
-  config.args = ArgBounds{0, 0};
+  config.args = ArgBounds{0, kNoMaximum};
   config.run = [](Invocation&) { util::PrintConfig(*ctx, false); };
   tree.Add("", std::move(config));
 }

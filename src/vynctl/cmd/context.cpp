@@ -1,22 +1,21 @@
 #include "vynctl/cmd/context.h"
 
-#include <cstdlib>
 #include <iostream>
 
+#include "utils/process/exit.h"
 #include "vynctl/cmd/help.h"
 
 namespace vyn::cmd {
 
 log::Logger ctx = log::Noop();
 
-void AssertArgsLength(Invocation& c, int min, int max) {
-  const int n = static_cast<int>(c.args().size());
-  if (n >= min && (max == 0 || n <= max)) return;
+void AssertArgsLength(Invocation& c, const ArgBounds& bounds) {
+  if (bounds.Accepts(c.args().size())) return;
   (ctx ? ctx : log::Get())->Errorf("Invalid number of arguments to command \"%s\"", c.Path());
   std::cout << "\n" << std::flush;
   c.command().command().example.clear();
   std::cerr << UsageText(c.command()) << std::flush;
-  std::exit(1);
+  process::Exit(1);
 }
 
 }  // namespace vyn::cmd

@@ -6,7 +6,7 @@
 // derived logger that carries added fields:
 //
 //   ctx = ctx->WithField("AppID", app_id);
-//   AssertArgsLength(c, 1, 1);   // exactly one argument
+//   AssertArgsLength(c, ArgBounds{1, 1});   // exactly one argument
 #pragma once
 
 #include "common/log/log.h"
@@ -16,11 +16,13 @@ namespace vyn::cmd {
 
 extern log::Logger ctx;
 
-// Returns when min <= n and (max == 0 or n <= max) for the n positional
-// arguments (so (0, 0) accepts any number). Otherwise logs at level Error
-// "Invalid number of arguments to command \"PATH\"", prints an empty line,
-// then the command's usage without its example on standard error, and ends
-// the process with status 1.
-void AssertArgsLength(Invocation& c, int min, int max);
+// Returns when `bounds` accept the number of positional arguments (see
+// ArgBounds: a maximum of 0 takes none, `kNoMaximum` any number). Otherwise
+// logs at level Error "Invalid number of arguments to command \"PATH\"",
+// prints an empty line, then the command's usage without its example on
+// standard error, and ends the process with status 1.
+void AssertArgsLength(Invocation& c, const ArgBounds& bounds);
+// The same with the maximum as a number (0: no arguments).
+inline void AssertArgsLength(Invocation& c, int min, int max) { AssertArgsLength(c, ArgBounds{min, max}); }
 
 }  // namespace vyn::cmd

@@ -129,9 +129,7 @@ int Execute(Tree& tree, const std::vector<std::string>& args) {
   }
   if (!sorted.error.empty()) return FrameworkError(node, sorted.error, false);
 
-  // Kept for the whole run: the settings registry reads the bound flags.
-  static std::shared_ptr<FlagSet> flags;
-  flags = std::make_shared<FlagSet>(node.VisibleFlags());
+  auto flags = std::make_shared<FlagSet>(node.VisibleFlags());
   if (auto err = flags->Parse(sorted.flag_tokens)) return FrameworkError(node, err.Text(), false);
 
   if (!node.Runnable()) {
@@ -147,7 +145,7 @@ int Execute(Tree& tree, const std::vector<std::string>& args) {
   Invocation invocation(node, std::move(sorted.positionals), flags);
   tree.RunInitializers(invocation);
   if (const Step* pre_run = node.NearestPreRun()) (*pre_run)(invocation);
-  if (const auto& bounds = node.command().args) AssertArgsLength(invocation, bounds->min, bounds->max);
+  if (const auto& bounds = node.command().args) AssertArgsLength(invocation, *bounds);
   node.command().run(invocation);
   std::cout << std::flush;
   return 0;

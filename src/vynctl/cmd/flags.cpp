@@ -180,11 +180,10 @@ util::Value FlagSet::AsValue(const State& s) {
 }
 
 void FlagSet::BindSettings(util::Settings& settings) const {
+  settings.ClearFlags();
   for (const auto& [name, state] : flags_) {
     if (state->spec->setting.empty()) continue;
-    const State* s = state.get();
-    settings.BindFlag(state->spec->setting,
-                      {[s] { return s->changed; }, [s] { return AsValue(*s); }});
+    settings.BindFlag(state->spec->setting, util::FlagBinding(state->changed, AsValue(*state)));
   }
 }
 

@@ -45,10 +45,13 @@ class FlagSet {
   Result<std::vector<std::string>> GetStringList(std::string_view name) const;
 
   // Replaces a flag's value without marking it as given; the settings that
-  // the flag is bound to see it as the flag's default.
+  // the flag is bound to see it as the flag's default once `BindSettings`
+  // is called again.
   void SetDefault(std::string_view name, std::string value);
 
-  // Binds every flag that names a setting to `settings`.
+  // Binds every flag that names a setting to `settings`, by value, in place
+  // of the flags bound before (those of an earlier run included): the
+  // registry keeps no reference to this set.
   void BindSettings(util::Settings& settings) const;
 
  private:

@@ -37,7 +37,7 @@ class FrameworkTest : public ::testing::Test {
     tree_.Add("applications", Leaf("add [AppID] [Description]", {}, false, ArgBounds{2, 2}));
     tree_.Add("applications", Leaf("list", {"ls"}, false, std::nullopt));
     tree_.Add("", Leaf("secret", {}, true, std::nullopt));
-    tree_.Add("", Leaf("config", {}, false, ArgBounds{0, 0}));
+    tree_.Add("", Leaf("config", {}, false, ArgBounds{0, kNoMaximum}));
     Command nested;
     nested.use = "collaborators";
     tree_.Add("applications", nested);

@@ -228,7 +228,7 @@ void RegisterGateways(Tree& tree) {
   list.example =
       "$ vynctl gateways list\n \tID  \tActivated\tFrequency Plan\tCoordinates\n"
       "1\ttest\ttrue\t\tUS\t\t\t\t(52.3740, 4.8896)\n";
-  list.args = ArgBounds{0, 0};
+  list.args = ArgBounds{0, kNoMaximum};
   list.run = GatewaysList;
   tree.Add("gateways", std::move(list));
 

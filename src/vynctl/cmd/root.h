@@ -13,7 +13,7 @@ namespace vyn::cmd {
 // The root record with its ten persistent flags.
 Command RootCommand();
 
-// Sets the built-in defaults of the settings that have no root flag.
+// Sets the built-in defaults of the table of known settings.
 void SetSettingDefaults();
 
 // Settles the configuration file and the data directory, switches on the

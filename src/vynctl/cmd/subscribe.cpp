@@ -70,9 +70,6 @@ sigset_t StopSignals() {
 }
 
 void SubscribeRun(Invocation& c) {
-  // The command takes no arguments; an upper bound of 0 would mean "any
-  // number", so a stray argument is refused with a bound no count meets.
-  if (!c.args().empty()) AssertArgsLength(c, 0, -1);
   std::string access_key =
       Must(c.flags().GetString("access-key"), "Failed to read access-key flag");
   util::GetAccount(ctx);

@@ -57,7 +57,7 @@ void UserLogin(Invocation& c) {
   auto token = Must(LoginWithCode(c.args()[0]), "Login failed");
   // The new token has no scoped tokens yet, and this one request needs none.
   auto manager = tokens::HTTPManager("", token.AccessToken, tokens::NullStore());
-  account::Account account = account::Account::New(util::GetString("auth-server"));
+  account::Account account = account::Account::New(util::GetString(util::setting::kAuthServer));
   account.WithHeader("User-Agent", UserAgent());
   account.WithAuth(auth::AccessTokenWithManager(token.AccessToken, manager));
   auto profile = Must(account.Profile(), "Could not get user profile");
@@ -82,7 +82,7 @@ void UserRegister(Invocation& c) {
   std::cout << "\n" << std::flush;
   if (!password.ok()) Fail(password.error().Text());
 
-  account::Account account = account::Account::New(util::GetString("auth-server"));
+  account::Account account = account::Account::New(util::GetString(util::setting::kAuthServer));
   account.WithHeader("User-Agent", UserAgent());
   // The password is sent and never logged: the error of a refused
   // registration is the server's answer, which does not hold it.
@@ -106,7 +106,7 @@ void RegisterUser(Tree& tree) {
       "                Name: {Your Name}\n"
       "               Email: your@email.org\n\n"
       "  INFO Login credentials valid until Sep 20 09:04:12\n";
-  user.args = ArgBounds{0, 0};
+  user.args = ArgBounds{0, kNoMaximum};
   user.run = User;
   tree.Add("", std::move(user));
 
@@ -127,7 +127,7 @@ void RegisterUser(Tree& tree) {
   logout.use = "logout";
   logout.short_help = "Logout the current user";
   logout.long_help = "vynctl user logout logs out the current user";
-  logout.args = ArgBounds{0, 0};
+  logout.args = ArgBounds{0, kNoMaximum};
   logout.run = UserLogout;
   tree.Add("user", std::move(logout));
 

@@ -18,12 +18,13 @@ namespace {
 
 // The build keys as the entry point stored them.
 version::BuildInfo BuildKeys() {
-  return {util::GetString("version"), util::GetString("gitBranch"), util::GetString("gitCommit"),
-          util::GetString("buildDate")};
+  namespace key = util::setting;
+  return {util::GetString(key::kVersion), util::GetString(key::kGitBranch), util::GetString(key::kGitCommit),
+          util::GetString(key::kBuildDate)};
 }
 
 version::Store ReleaseStore() {
-  return {util::GetString("release-host"), util::GetString("release-ca-file")};
+  return {util::GetString(util::setting::kReleaseHost), util::GetString(util::setting::kReleaseCAFile)};
 }
 
 void VersionRun(Invocation&) { version::ReportVersion(*ctx, BuildKeys(), ReleaseStore()); }
@@ -36,9 +37,6 @@ void SelfupdateRun(Invocation&) {
 }  // namespace
 
 void RegisterVersion(Tree& tree) {
-  util::Settings& settings = util::Global();
-  settings.SetDefault("release-host", util::Value::Text(std::string(version::kDefaultReleaseHost)));
-  settings.SetDefault("release-ca-file", util::Value::Text(""));
   // The path of the running program is taken at start-up, before anything
   // could move the file.
   version::ExecutablePath().error().Ignore();
@@ -47,7 +45,7 @@ void RegisterVersion(Tree& tree) {
   selfupdate.use = "selfupdate";
   selfupdate.short_help = "Update vynctl to the latest version";
   selfupdate.long_help = "vynctl selfupdate updates the current vynctl to the latest version";
-  selfupdate.args = ArgBounds{0, 0};
+  selfupdate.args = ArgBounds{0, kNoMaximum};
   selfupdate.run = SelfupdateRun;
   tree.Add("", std::move(selfupdate));
 
@@ -55,7 +53,7 @@ void RegisterVersion(Tree& tree) {
   version.use = "version";
   version.short_help = "Get build and version information";
   version.long_help = "vynctl version gets the build and version information of vynctl";
-  version.args = ArgBounds{0, 0};
+  version.args = ArgBounds{0, kNoMaximum};
   version.run = VersionRun;
   tree.Add("", std::move(version));
 }

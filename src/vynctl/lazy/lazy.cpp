@@ -12,6 +12,8 @@
 #include <archive_entry.h>
 #include <curl/curl.h>
 
+#include "utils/process/exit.h"
+
 namespace vyn::lazy {
 namespace {
 
@@ -30,8 +32,7 @@ Loaded& Get(Library library) {
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "vynctl: %s\n", what);
-  std::fflush(stderr);
-  std::_Exit(1);
+  process::Exit(1);
 }
 
 }  // namespace

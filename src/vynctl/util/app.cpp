@@ -20,7 +20,7 @@ std::optional<std::string> FileText(const char* key) {
 }  // namespace
 
 std::string GetAppID(log::Interface& logger) {
-  std::string id = GetString("app-id");
+  std::string id = GetString(setting::kAppID);
   if (id.empty()) {
     auto from_file = FileText("id");
     if (!from_file) {
@@ -43,7 +43,7 @@ std::string GetAppID(log::Interface& logger) {
 }
 
 types::AppEUI GetAppEUI(log::Interface& logger) {
-  std::string text = GetString("app-eui");
+  std::string text = GetString(setting::kAppEUI);
   if (text.empty()) {
     auto from_file = FileText("eui");
     if (!from_file) {

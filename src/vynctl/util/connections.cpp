@@ -12,13 +12,7 @@
 namespace vyn::util {
 
 void FatalWith(const log::Logger& logger, const std::string& message, const errors::Error& err) {
-  if (err) {
-    logger->WithError(err)->Fatal(message);
-  } else {
-    logger->Fatal(message);
-  }
-  // A logger whose Fatal returns (tests) must still not go on.
-  std::exit(1);
+  log::Fatal(logger, message, err);
 }
 
 namespace {

@@ -47,7 +47,8 @@ ConnPtr DialAnnounced(const log::Logger& logger, const std::string& service_name
 std::pair<ConnPtr, std::unique_ptr<router::RouterManagerClient>> GetRouterManager(const log::Logger& logger);
 
 // Ends the run with the fatal line `message`, the error attached as the
-// field "error". Never returns.
+// field "error": the same as `log::Fatal` (common/log/log.h), which new code
+// calls directly. Never returns.
 [[noreturn]] void FatalWith(const log::Logger& logger, const std::string& message, const errors::Error& err);
 
 }  // namespace vyn::util

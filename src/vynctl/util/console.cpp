@@ -3,6 +3,8 @@
 #include <cctype>
 #include <sstream>
 
+#include "common/format/escape.h"
+
 namespace vyn::util {
 
 void PrintKV(std::string_view key, const format::Arg& value, std::ostream& out) {
@@ -18,7 +20,8 @@ void PrintKV(std::string_view key, const format::Arg& value, std::ostream& out) 
     text = format::Value(value);
   }
   if (text.empty()) return;
-  out << format::Sprintf("%20s: %s\n", key, text);
+  // Values come from servers and files: their control characters are shown escaped.
+  out << format::Sprintf("%20s: %s\n", format::EscapeControlCharacters(key), format::EscapeControlCharacters(text));
 }
 
 void PrintBool(std::string_view key, bool value, std::string_view yes, std::string_view no,

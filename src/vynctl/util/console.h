@@ -16,8 +16,9 @@
 namespace vyn::util {
 
 // Prints "%20s: %s\n" with the key and the value's text: bytes as upper-case
-// hexadecimal, anything else in its default text form. A null value (an
-// empty optional or pointer) or an empty text prints nothing.
+// hexadecimal, anything else in its default text form, control characters
+// shown escaped (format::EscapeControlCharacters). A null value (an empty
+// optional or pointer) or an empty text prints nothing.
 void PrintKV(std::string_view key, const format::Arg& value, std::ostream& out = std::cout);
 
 // PrintKV(key, yes) when value is true, else PrintKV(key, no).

@@ -59,8 +59,8 @@ std::string GetID() {
 }
 
 std::string GetUserAgent() {
-  return format::Sprintf("vynctl/%s-%s (%s-%s) (%s)", GetString("version"), GetString("gitCommit"),
-                         kOS, kArch, GetID());
+  return format::Sprintf("vynctl/%s-%s (%s-%s) (%s)", GetString(setting::kVersion),
+                         GetString(setting::kGitCommit), kOS, kArch, GetID());
 }
 
 std::string ServerKey(std::string_view server) {
@@ -81,7 +81,7 @@ std::string ServerKey(std::string_view server) {
   return key;
 }
 
-std::string GetServerKey() { return ServerKey(GetString("auth-server")); }
+std::string GetServerKey() { return ServerKey(GetString(setting::kAuthServer)); }
 std::string TokenFilename() { return GetServerKey() + ".token"; }
 std::string DerivedTokensFilename() { return GetServerKey() + ".derived-tokens"; }
 

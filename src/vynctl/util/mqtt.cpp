@@ -22,16 +22,8 @@ struct Credentials {
   errors::Error err;
 };
 
-// Ends the run; the logger's Fatal may be one that does not exit.
-[[noreturn]] void Fatal(const log::Logger& ctx, const std::string& message,
-                        const errors::Error& err = errors::Error()) {
-  if (err) {
-    ctx->WithError(err)->Fatal(message);
-  } else {
-    ctx->Fatal(message);
-  }
-  std::exit(1);
-}
+// Ends the run, also when the logger's Fatal returns.
+using log::Fatal;
 
 std::string JoinRights(const types::AccessKey& key) {
   std::string out;

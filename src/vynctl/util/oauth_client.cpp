@@ -8,9 +8,9 @@ namespace vyn::util {
 oauth::Config GetOAuth() {
   auto client = std::make_shared<oauth::Client>();
   client->ID = "vynctl";
-  client->Secret = GetString("oauth-client-secret");
+  client->Secret = GetString(setting::kOAuthClientSecret);
   client->ExtraHeaders["User-Agent"] = GetUserAgent();
-  return oauth::OAuth(GetString("auth-server"), client);
+  return oauth::OAuth(GetString(setting::kAuthServer), client);
 }
 
 std::shared_ptr<oauth::TokenSource> AccountServerTokenSource(const oauth::Token& token) {

@@ -1,18 +1,16 @@
 #include "vynctl/util/print_config.h"
 
 #include <iostream>
-#include <set>
 
 #include "common/format/format.h"
+#include "vynctl/util/known_settings.h"
 #include "vynctl/util/settings.h"
 
 namespace vyn::util {
 
 bool IsHiddenSetting(const std::string& key) {
-  static const std::set<std::string> hidden = {
-      "version",       "gitbranch",     "gitcommit", "builddate",
-      "mqtt-password", "gateway-token", "oauth-client-secret"};
-  return hidden.count(key) > 0;
+  const SettingInfo* row = FindSetting(key);
+  return row && (row->secret || row->build);
 }
 
 void PrintConfig(log::Interface& logger, bool debug) {
@@ -24,7 +22,7 @@ void PrintConfig(log::Interface& logger, bool debug) {
   Settings& s = Global();
   std::string out = "\n";
   out += format::Sprintf("%20s: %v\n", "config file", s.ConfigFileUsed());
-  out += format::Sprintf("%20s: %v\n", "data dir", s.GetString("data"));
+  out += format::Sprintf("%20s: %v\n", "data dir", s.GetString(setting::kData));
   out += "\n";
   for (const std::string& key : s.AllKeys()) {
     if (IsHiddenSetting(key)) continue;

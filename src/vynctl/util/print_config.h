@@ -7,7 +7,7 @@
 namespace vyn::util {
 
 // Settings whose values are never printed: the build keys (shown by
-// `version`) and the credentials.
+// `version`) and the credentials, as the table of known settings marks them.
 bool IsHiddenSetting(const std::string& key);
 
 // Logs "Using config:" (Debug when `debug`, else Info), then prints on

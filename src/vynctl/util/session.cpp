@@ -35,7 +35,7 @@ std::shared_ptr<cache::Cache> TokenCache() {
 
 // The stored token; ends the run when there is none or it cannot be read.
 std::optional<oauth::Token> StoredToken(const log::Logger& logger) {
-  auto data = TokenCache()->Get(GetString("auth-server"));
+  auto data = TokenCache()->Get(GetString(setting::kAuthServer));
   if (!data.ok()) {
     logger->WithError(data.error())->Fatal("Could not read stored token");
     return std::nullopt;
@@ -53,7 +53,7 @@ std::optional<oauth::Token> StoredToken(const log::Logger& logger) {
 }
 
 void SaveToken(const log::Logger& logger, const oauth::Token& token) {
-  if (auto err = TokenCache()->Set(GetString("auth-server"), oauth::EncodeToken(token))) {
+  if (auto err = TokenCache()->Set(GetString(setting::kAuthServer), oauth::EncodeToken(token))) {
     logger->WithError(err)->Fatal("Could not save access token");
   }
 }
@@ -120,13 +120,13 @@ void ForceRefreshToken(const log::Logger& logger) {
 }
 
 std::shared_ptr<tokens::Manager> GetTokenManager(const std::string& access_token) {
-  return tokens::HTTPManager(GetString("auth-server"), access_token,
+  return tokens::HTTPManager(GetString(setting::kAuthServer), access_token,
                              tokens::FileStore(DerivedTokensPath()));
 }
 
 account::Account GetAccount(const log::Logger& logger) {
   const std::string access_token = AccessToken(logger, "Could not get access token");
-  auto account = account::Account::NewWithManager(GetString("auth-server"), access_token,
+  auto account = account::Account::NewWithManager(GetString(setting::kAuthServer), access_token,
                                                   GetTokenManager(access_token));
   account.WithHeader("User-Agent", GetUserAgent());
   return account;
@@ -169,8 +169,8 @@ vynctx::Context GetContext(const log::Logger& logger) {
   vynctx::Context ctx = vynctx::OutgoingContextWithID(vynctx::Context(), GetID());
   ctx = vynctx::OutgoingContextWithServiceInfo(
       ctx, "vynctl",
-      format::Sprintf("%s-%s (%s)", GetString("version"), GetString("gitCommit"),
-                      GetString("buildDate")),
+      format::Sprintf("%s-%s (%s)", GetString(setting::kVersion), GetString(setting::kGitCommit),
+                      GetString(setting::kBuildDate)),
       "");
   return vynctx::OutgoingContextWithToken(ctx, access_token);
 }

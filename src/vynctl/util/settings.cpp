@@ -1,6 +1,7 @@
 #include "vynctl/util/settings.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
@@ -88,16 +89,16 @@ bool Value::AsBool() const {
   return false;
 }
 
-int64_t Value::AsInt() const {
+std::optional<int64_t> Value::AsInt() const {
   if (auto* b = std::get_if<bool>(&data_)) return *b ? 1 : 0;
   if (auto* i = std::get_if<int64_t>(&data_)) return *i;
   if (auto* d = std::get_if<double>(&data_)) return static_cast<int64_t>(*d);
   if (auto* s = std::get_if<std::string>(&data_)) {
     int64_t v = 0;
     auto [end, ec] = std::from_chars(s->data(), s->data() + s->size(), v);
-    if (ec == std::errc() && end == s->data() + s->size()) return v;
+    if (!s->empty() && ec == std::errc() && end == s->data() + s->size()) return v;
   }
-  return 0;
+  return std::nullopt;
 }
 
 double Value::AsFloat() const {
@@ -107,7 +108,7 @@ double Value::AsFloat() const {
     double v = std::strtod(s->c_str(), &end);
     return (!s->empty() && end == s->c_str() + s->size()) ? v : 0;
   }
-  return static_cast<double>(AsInt());
+  return static_cast<double>(AsInt().value_or(0));
 }
 
 std::vector<std::string> Value::AsList() const {
@@ -134,8 +135,22 @@ void Settings::SetDefault(std::string_view key, Value value) {
   defaults_[Lower(key)] = std::move(value);
 }
 void Settings::BindFlag(std::string_view key, FlagBinding binding) {
-  flags_[Lower(key)] = std::move(binding);
+  flags_.insert_or_assign(Lower(key), std::move(binding));
 }
+void Settings::SetDefaults(std::span<const SettingInfo> table) {
+  for (const SettingInfo& row : table) {
+    if (!row.default_value) continue;
+    const std::string text(*row.default_value);
+    switch (row.kind) {
+      case SettingKind::Bool: SetDefault(row.key, Value::Bool(Value::Text(text).AsBool())); break;
+      case SettingKind::Int: SetDefault(row.key, Value::Int(Value::Text(text).AsInt().value_or(0))); break;
+      case SettingKind::Float: SetDefault(row.key, Value::Float(Value::Text(text).AsFloat())); break;
+      case SettingKind::TextList: SetDefault(row.key, Value::List(Value::Text(text).AsList())); break;
+      case SettingKind::Text: SetDefault(row.key, Value::Text(text)); break;
+    }
+  }
+}
+
 void Settings::SetEnvPrefix(std::string prefix) {
   env_prefix_ = std::move(prefix);
   automatic_env_ = true;
@@ -191,16 +206,24 @@ std::optional<Value> Settings::FromEnv(const std::string& key) const {
   return Value::Text(*v);
 }
 
-std::optional<Value> Settings::Get(std::string_view key_in) const {
+std::optional<Settings::Found> Settings::Find(std::string_view key_in) const {
   const std::string key = Lower(key_in);
-  if (auto it = overrides_.find(key); it != overrides_.end()) return it->second;
+  if (auto it = overrides_.find(key); it != overrides_.end()) return Found{it->second, "the program"};
   auto flag = flags_.find(key);
-  if (flag != flags_.end() && flag->second.changed()) return flag->second.value();
-  if (auto v = FromEnv(key)) return v;
-  if (auto it = config_.find(key); it != config_.end()) return it->second;
-  if (auto it = defaults_.find(key); it != defaults_.end()) return it->second;
-  if (flag != flags_.end()) return flag->second.value();
+  if (flag != flags_.end() && flag->second.changed) return Found{flag->second.value, "the command-line flag"};
+  if (auto v = FromEnv(key)) return Found{*v, "the environment variable " + EnvName(key)};
+  if (auto it = config_.find(key); it != config_.end()) {
+    return Found{it->second, "the configuration file " + config_file_};
+  }
+  if (auto it = defaults_.find(key); it != defaults_.end()) return Found{it->second, "the built-in default"};
+  if (flag != flags_.end()) return Found{flag->second.value, "the flag's default"};
   return std::nullopt;
+}
+
+std::optional<Value> Settings::Get(std::string_view key) const {
+  auto found = Find(key);
+  if (!found) return std::nullopt;
+  return std::move(found->value);
 }
 
 std::string Settings::GetString(std::string_view key) const {
@@ -211,9 +234,12 @@ bool Settings::GetBool(std::string_view key) const {
   auto v = Get(key);
   return v && v->AsBool();
 }
-int64_t Settings::GetInt(std::string_view key) const {
-  auto v = Get(key);
-  return v ? v->AsInt() : 0;
+Result<int64_t> Settings::GetInt(std::string_view key) const {
+  auto found = Find(key);
+  if (!found) return int64_t{0};
+  if (auto i = found->value.AsInt()) return *i;
+  return errors::New(format::Sprintf("invalid value %q of the setting %q from %s: not an integer",
+                                     found->value.String(), std::string(key), found->source));
 }
 double Settings::GetFloat(std::string_view key) const {
   auto v = Get(key);
@@ -231,6 +257,11 @@ std::vector<std::string> Settings::AllKeys() const {
   for (const auto& [k, v] : flags_) keys.insert(k);
   for (const auto& [k, v] : env_keys_) keys.insert(k);
   return {keys.begin(), keys.end()};
+}
+
+const std::string_view& CheckKnown(const std::string_view& key) {
+  assert(FindSetting(key) != nullptr && "a setting missing from the table of known_settings.h");
+  return key;
 }
 
 Settings& Global() {

@@ -13,9 +13,12 @@
 // gave them (text from the environment and the file, typed values from flags
 // and defaults) and are converted when read:
 //
-//   Global().SetDefault("router-id", Value::Text("vyn-router-eu"));
-//   std::string id = GetString("router-id");
+//   Global().SetDefault(setting::kRouterID, Value::Text("vyn-router-eu"));
+//   std::string id = GetString(setting::kRouterID);
+//   Result<int64_t> n = Global().GetInt("some-count");   // "12x" is an error
 //
+// Every key the program reads is a row of the table in known_settings.h; the
+// process-wide accessors at the end of this file check that in debug builds.
 // The registry holds no secrets of its own; `PrintConfig` decides what to hide.
 #pragma once
 
@@ -25,10 +28,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
 #include "utils/errors/errors.h"
+#include "utils/errors/result.h"
+#include "vynctl/util/known_settings.h"
 
 namespace vyn::util {
 
@@ -58,8 +64,9 @@ class Value {
   // TRUE, true, True and their false counterparts), anything else false;
   // a number is true when not zero.
   bool AsBool() const;
-  // Integer reading: a number truncated, a decimal text parsed; else 0.
-  int64_t AsInt() const;
+  // Integer reading: a number truncated, a decimal text parsed; nullopt for
+  // a text that is no decimal integer and for lists and mappings.
+  std::optional<int64_t> AsInt() const;
   double AsFloat() const;
   // A list as is; a text split at blanks; anything else one item.
   std::vector<std::string> AsList() const;
@@ -69,11 +76,18 @@ class Value {
   Data data_;
 };
 
-// A flag bound to a setting: whether it was given and its current value
-// (its own default when it was not given).
+// A flag bound to a setting: whether it was given and its value (its own
+// default when it was not given), held by value, so that the registry never
+// refers to a flag set that has ended with its run.
 struct FlagBinding {
-  std::function<bool()> changed;
-  std::function<Value()> value;
+  FlagBinding(bool was_given, Value flag_value) : changed(was_given), value(std::move(flag_value)) {}
+  // Takes what the two functions give now; neither is kept.
+  template <class Changed, class Current>
+    requires std::is_invocable_r_v<bool, Changed> && std::is_invocable_r_v<Value, Current>
+  FlagBinding(Changed was_given, Current current) : FlagBinding(was_given(), current()) {}
+
+  bool changed = false;
+  Value value;
 };
 
 // Reads an environment variable; nullopt when it is not set.
@@ -87,7 +101,12 @@ class Settings {
 
   void Set(std::string_view key, Value value);
   void SetDefault(std::string_view key, Value value);
+  // Binds one flag's value; `ClearFlags` drops the flags of an earlier run.
   void BindFlag(std::string_view key, FlagBinding binding);
+  void ClearFlags() { flags_.clear(); }
+  // Sets the built-in default of every row of `table` that has one, in the
+  // row's kind.
+  void SetDefaults(std::span<const SettingInfo> table);
   // Switches on the automatic environment lookup under `prefix`.
   void SetEnvPrefix(std::string prefix);
   // Makes a key known to the registry as one read from the environment, so
@@ -109,7 +128,10 @@ class Settings {
   // Typed reads; a key that no source has reads as the zero value.
   std::string GetString(std::string_view key) const;
   bool GetBool(std::string_view key) const;
-  int64_t GetInt(std::string_view key) const;
+  // Fails when the value is no integer, naming the key, the value and where
+  // it came from: `invalid value "12x" of the setting "retries" from the
+  // environment variable VYNCTL_RETRIES: not an integer`.
+  Result<int64_t> GetInt(std::string_view key) const;
   double GetFloat(std::string_view key) const;
   std::vector<std::string> GetStringList(std::string_view key) const;
 
@@ -117,6 +139,11 @@ class Settings {
   std::vector<std::string> AllKeys() const;
 
  private:
+  struct Found {
+    Value value;
+    std::string source;  // "the environment variable VYNCTL_DEBUG", ...
+  };
+  std::optional<Found> Find(std::string_view key) const;
   std::optional<Value> FromEnv(const std::string& key) const;
 
   EnvLookup env_;
@@ -130,12 +157,17 @@ class Settings {
 
 // The process-wide registry.
 Settings& Global();
-inline std::string GetString(std::string_view key) { return Global().GetString(key); }
-inline bool GetBool(std::string_view key) { return Global().GetBool(key); }
-inline int64_t GetInt(std::string_view key) { return Global().GetInt(key); }
-inline double GetFloat(std::string_view key) { return Global().GetFloat(key); }
+
+// Reads of the process-wide registry. A key missing from the table of
+// known_settings.h is a programming error, caught by an assertion in debug
+// builds (and read like any other key in a release build).
+const std::string_view& CheckKnown(const std::string_view& key);
+inline std::string GetString(std::string_view key) { return Global().GetString(CheckKnown(key)); }
+inline bool GetBool(std::string_view key) { return Global().GetBool(CheckKnown(key)); }
+inline Result<int64_t> GetInt(std::string_view key) { return Global().GetInt(CheckKnown(key)); }
+inline double GetFloat(std::string_view key) { return Global().GetFloat(CheckKnown(key)); }
 inline std::vector<std::string> GetStringList(std::string_view key) {
-  return Global().GetStringList(key);
+  return Global().GetStringList(CheckKnown(key));
 }
 
 }  // namespace vyn::util

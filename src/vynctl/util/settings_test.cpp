@@ -86,7 +86,7 @@ TEST(Settings, ConversionsWhenRead) {
   s.SetDefault("t", Value::Bool(true));
   EXPECT_TRUE(s.GetBool("b1"));
   EXPECT_FALSE(s.GetBool("b2"));
-  EXPECT_EQ(s.GetInt("i"), 42);
+  EXPECT_EQ(*s.GetInt("i"), 42);
   EXPECT_EQ(s.GetStringList("l"), (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_EQ(s.GetString("f"), "1e+06");
   EXPECT_EQ(s.GetString("t"), "true");

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/format/escape.h"
+
 namespace vyn::util {
 namespace {
 
@@ -29,7 +31,9 @@ std::string Cut(const std::string& s) {
 Table::Table(std::vector<std::string> header) { AddRow(std::move(header)); }
 
 void Table::AddRow(std::vector<std::string> row) {
-  for (auto& cell : row) cell = Cut(cell);
+  // Cells come from servers: their control characters are shown escaped
+  // before the cut, so an escape cannot be cut in two.
+  for (auto& cell : row) cell = Cut(format::EscapeControlCharacters(cell));
   rows_.push_back(std::move(row));
 }
 

@@ -1,7 +1,7 @@
 // Console tables for the listing commands: a header row first, cells joined
 // by a tab and padded on the right with blanks to the widest cell of their
 // column, each cell at most 70 characters (a longer one is cut and ends in
-// "...").
+// "..."), control characters shown escaped (common/format/escape.h).
 //
 //   Table t({"", "ID", "Description"});
 //   t.AddRow({"1", "test", "Test application"});

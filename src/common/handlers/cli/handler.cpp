@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "common/format/escape.h"
 #include "common/format/format.h"
 
 namespace vyn::cli {
@@ -59,16 +60,20 @@ std::string Handler::Line(const log::Entry& entry) const {
   level += style.name;
   std::string line = use_color_ ? Colored(style.color, level) : level;
   line += ' ';
-  line += entry.message;
-  size_t width = format::RuneCount(entry.message);
+  // Messages and values carry texts of servers and files (error texts,
+  // IDs echoed back): their control characters are shown escaped.
+  const std::string message = format::EscapeControlCharacters(entry.message);
+  line += message;
+  size_t width = format::RuneCount(message);
   if (width < kMessageWidth) line.append(kMessageWidth - width, ' ');
 
   // log::Fields is ordered by name byte by byte already.
   for (const auto& [name, value] : entry.fields) {
     line += ' ';
-    line += use_color_ ? Colored(style.color, name) : name;
+    const std::string safe_name = format::EscapeControlCharacters(name);
+    line += use_color_ ? Colored(style.color, safe_name) : safe_name;
     line += '=';
-    line += format::Render(value);
+    line += format::EscapeControlCharacters(format::Render(value));
   }
   line += '\n';
   return line;

@@ -6,8 +6,11 @@
 // The level name right-aligned in 6 columns, a blank, the message padded to
 // 40 characters (never cut), then " name=value" for each field in byte-wise
 // name order, and a line feed. With colour the level name and the field
-// names are wrapped in the level's escape colour. Whole lines are written
-// under one lock, so lines of different threads never interleave.
+// names are wrapped in the level's escape colour. Control characters of the
+// message, the names and the values are shown escaped (common/format/escape.h),
+// so a server's text can neither drive the terminal nor break the line.
+// Whole lines are written under one lock, so lines of different threads
+// never interleave.
 #pragma once
 
 #include <functional>
