@@ -1,6 +1,10 @@
 #include "utils/errors/errors.h"
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
+
+#include "utils/errors/result.h"
 
 namespace vyn::errors {
 namespace {
@@ -168,3 +172,12 @@ Error FromGRPCError(const Error& err) {
 }
 
 }  // namespace vyn::errors
+
+namespace vyn::internal {
+
+void ValueOfFailedResult(const Error& err) {
+  std::fprintf(stderr, "vynctl: value of a failed result read: %s\n", err.Text().c_str());
+  std::abort();
+}
+
+}  // namespace vyn::internal

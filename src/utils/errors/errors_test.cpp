@@ -167,5 +167,13 @@ TEST(Result, ValueOrError) {
   EXPECT_FALSE(empty.ok());
 }
 
+TEST(ResultDeathTest, ValueOfAFailedResultAbortsInEveryBuild) {
+  Result<std::string> bad = NewErrNotFound("Application");
+  EXPECT_DEATH((void)bad.value(), "value of a failed result read: Application not found");
+  EXPECT_DEATH((void)*std::move(bad), "Application not found");
+  const Result<int> empty = Error();
+  EXPECT_DEATH((void)*empty, "internal: empty error in Result");
+}
+
 }  // namespace
 }  // namespace vyn::errors
