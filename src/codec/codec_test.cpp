@@ -115,6 +115,9 @@ TEST(Decode, Errors) {
       {"5001", "proto: wrong wireType = 0 for field Fixed", nullptr},
       {"9001", "proto: wrong wireType = 0 for field Text", nullptr},
       {"0D0000", "unexpected EOF", &ErrUnexpectedEOF()},
+      // A fixed-width field one byte short.
+      {"0D000000", "unexpected EOF", &ErrUnexpectedEOF()},
+      {"857D000000", "unexpected EOF", &ErrUnexpectedEOF()},
       {"10", "unexpected EOF", &ErrUnexpectedEOF()},
       {"80", "unexpected EOF", &ErrUnexpectedEOF()},
       {"80808080808080808080", "proto: integer overflow", &f.ErrIntOverflow()},
@@ -237,24 +240,36 @@ TEST(Decode, FailedElementStaysInTheList) {
   EXPECT_EQ(s.Leaves[0].N, 1);
 }
 
-TEST(Decode, NestingDepthIsBounded) {
-  std::vector<uint8_t> b;  // Children inside Children, 150 deep
-  for (int i = 0; i < 150; ++i) {
+// A Sample holding `levels` records of Children nested one inside the other.
+std::vector<uint8_t> NestedChildren(int levels) {
+  std::vector<uint8_t> b;
+  for (int i = 0; i < levels; ++i) {
     std::vector<uint8_t> outer = {0xA2, 0x01};
-    std::vector<uint8_t> len;
     size_t n = b.size();
     do {
-      len.push_back(static_cast<uint8_t>(n & 0x7F) | (n >= 0x80 ? 0x80 : 0));
+      outer.push_back(static_cast<uint8_t>(n & 0x7F) | (n >= 0x80 ? 0x80 : 0));
       n >>= 7;
     } while (n);
-    outer.insert(outer.end(), len.begin(), len.end());
     outer.insert(outer.end(), b.begin(), b.end());
     b = outer;
   }
+  return b;
+}
+
+TEST(Decode, NestingDepthIsBounded) {
   Sample s;
-  EXPECT_TRUE(s.Unmarshal(b) == ErrTooDeep());
+  EXPECT_TRUE(s.Unmarshal(NestedChildren(150)) == ErrTooDeep());
   Sample shallow;
   EXPECT_FALSE(shallow.Unmarshal(Hex("A20103A20100")));
+}
+
+TEST(Decode, NestingLimitIsExact) {
+  // The outermost record is level 0; kMaxDepth nested records are allowed.
+  Sample at_limit;
+  errors::Error err = at_limit.Unmarshal(NestedChildren(kMaxDepth));
+  EXPECT_FALSE(err) << err.Text();
+  Sample past_limit;
+  EXPECT_TRUE(past_limit.Unmarshal(NestedChildren(kMaxDepth + 1)) == ErrTooDeep());
 }
 
 TEST(Equal, Rules) {
