@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 
 #include "utils/errors/result.h"
 
@@ -54,6 +55,14 @@ Error InvalidArgumentFromDescription(std::string_view description) {
 }
 
 }  // namespace
+
+void PrintTo(const Error& err, std::ostream* os) {
+  if (!err) {
+    *os << "no error";
+    return;
+  }
+  *os << '"' << err.Text() << '"';
+}
 
 Error New(std::string text) { return Error(std::make_shared<const PlainError>(std::move(text))); }
 
