@@ -22,7 +22,7 @@ std::string Listing(int n) {
     if (i > 0) body += ",";
     body += R"({"id":"app-)" + std::to_string(i) +
             R"(","name":"Application","euis":["70B3D57EF0000024"],"created":"2017-05-11T08:32:12.52Z",)"
-            R"("access_keys":[{"name":"default key","key":"ttn-account-v2.abc","rights":["settings","devices"]}],)"
+            R"("access_keys":[{"name":"default key","key":"vyn-key.b3nch4","rights":["settings","devices"]}],)"
             R"("collaborators":[{"username":"jo","rights":["settings","collaborators","delete"]}]})";
   }
   return body + "]";

@@ -58,23 +58,20 @@ errors::Error Validate(const T& value) {
 }
 
 namespace internal {
+// A holder that may be absent: a pointer, shared_ptr, unique_ptr, optional or
+// the codec's Owned record. Anything that tests as a bool and dereferences.
 template <class T>
-struct Reference : std::false_type {};
-template <class T>
-struct Reference<T*> : std::true_type {};
-template <class T>
-struct Reference<std::shared_ptr<T>> : std::true_type {};
-template <class T, class D>
-struct Reference<std::unique_ptr<T, D>> : std::true_type {};
-template <class T>
-struct Reference<std::optional<T>> : std::true_type {};
+concept Reference = requires(const T& t) {
+  static_cast<bool>(t);
+  *t;
+};
 
 errors::Error Empty(std::string_view argument);
 errors::Error Invalid(const errors::Error& err, std::string_view argument);
 }  // namespace internal
 
 // Checks a sub-record held inline or through an optional reference (a
-// pointer, shared_ptr, unique_ptr or optional): an absent one gives
+// pointer, shared_ptr, unique_ptr, optional or codec::Owned): an absent one gives
 // (argument, "can not be empty"); a present one whose Validate fails gives
 // that error wrapped as "Invalid <argument>: <text>", the failure staying
 // its cause; otherwise no error. A list that exists but is empty is present.
@@ -82,7 +79,7 @@ template <class T>
 errors::Error NotNilAndValid(const T& value, std::string_view argument) {
   if constexpr (std::is_same_v<T, std::nullptr_t>) {
     return internal::Empty(argument);
-  } else if constexpr (internal::Reference<T>::value) {
+  } else if constexpr (internal::Reference<T>) {
     if (!value) return internal::Empty(argument);
     return internal::Invalid(Validate(*value), argument);
   } else {

@@ -11,6 +11,7 @@
 #include "codec/registry.h"
 #include "codec/sample/sample_records.h"
 #include "sample.pb.h"
+#include "utils/errors/gtest.h"
 
 namespace vyn::sample {
 
@@ -115,6 +116,9 @@ TEST(Decode, Errors) {
       {"5001", "proto: wrong wireType = 0 for field Fixed", nullptr},
       {"9001", "proto: wrong wireType = 0 for field Text", nullptr},
       {"0D0000", "unexpected EOF", &ErrUnexpectedEOF()},
+      // A fixed-width field one byte short.
+      {"0D000000", "unexpected EOF", &ErrUnexpectedEOF()},
+      {"857D000000", "unexpected EOF", &ErrUnexpectedEOF()},
       {"10", "unexpected EOF", &ErrUnexpectedEOF()},
       {"80", "unexpected EOF", &ErrUnexpectedEOF()},
       {"80808080808080808080", "proto: integer overflow", &f.ErrIntOverflow()},
@@ -184,9 +188,9 @@ TEST(Decode, SkipsUnknownFields) {
 
 TEST(Decode, SkipMeasures) {
   int64_t n = 0;
-  ASSERT_FALSE(Skip(Hex("0B08010C0801"), SampleFile(), &n));
+  ASSERT_OK(Skip(Hex("0B08010C0801"), SampleFile(), &n));
   EXPECT_EQ(n, 4);
-  ASSERT_FALSE(Skip(Hex("0A05"), SampleFile(), &n));
+  ASSERT_OK(Skip(Hex("0A05"), SampleFile(), &n));
   EXPECT_EQ(n, 7);  // past the end: the caller's check
   EXPECT_TRUE(Skip(Hex("0C"), SampleFile(), &n) == SampleFile().ErrUnexpectedEndOfGroup());
 }
@@ -195,7 +199,7 @@ TEST(Decode, MergeRules) {
   Sample s;
   // Scalars: last wins. Nullable record twice: merged. Lists append, packed
   // and single elements mixed. Map keys replace.
-  ASSERT_FALSE(s.Unmarshal(Hex("1001 1002 5A020801 5A03120161 7005 7202 0607 7A0161 7A00"
+  ASSERT_OK(s.Unmarshal(Hex("1001 1002 5A020801 5A03120161 7005 7202 0607 7A0161 7A00"
                                "8A01060A016B120131 8A01060A016B120132")));
   EXPECT_EQ(s.I32, 2);
   ASSERT_TRUE(s.Opt);
@@ -206,25 +210,25 @@ TEST(Decode, MergeRules) {
   EXPECT_EQ(s.Meta, (std::map<std::string, std::string>{{"k", "2"}}));
   // An empty entry record stores the empty key with the empty value.
   Sample empty_entry;
-  ASSERT_FALSE(empty_entry.Unmarshal(Hex("8A0100")));
+  ASSERT_OK(empty_entry.Unmarshal(Hex("8A0100")));
   EXPECT_EQ(empty_entry.Meta, (std::map<std::string, std::string>{{"", ""}}));
   // Decoding does not clear what was there.
-  ASSERT_FALSE(s.Unmarshal(Hex("7001")));
+  ASSERT_OK(s.Unmarshal(Hex("7001")));
   EXPECT_EQ(s.Freq, (std::vector<uint32_t>{5, 6, 7, 1}));
   EXPECT_EQ(s.I32, 2);
 }
 
 TEST(Decode, OneofMembersReplaceAndFailuresKeepTheOld) {
   Sample s;
-  ASSERT_FALSE(s.Unmarshal(Hex("9A01020801 9A0103120178")));
+  ASSERT_OK(s.Unmarshal(Hex("9A01020801 9A0103120178")));
   ASSERT_TRUE(std::holds_alternative<Sample_Node>(s.Choice));
   const Leaf& node = *std::get<Sample_Node>(s.Choice).Node;
   EXPECT_EQ(node.N, 0);  // not merged with the first record
   EXPECT_EQ(node.S, "x");
-  ASSERT_FALSE(s.Unmarshal(Hex("92010161")));
+  ASSERT_OK(s.Unmarshal(Hex("92010161")));
   ASSERT_TRUE(std::holds_alternative<Sample_Text>(s.Choice));
-  ASSERT_FALSE(s.Unmarshal(Hex("9A01020800")));
-  ASSERT_FALSE(s.Unmarshal(Hex("92010161")));
+  ASSERT_OK(s.Unmarshal(Hex("9A01020800")));
+  ASSERT_OK(s.Unmarshal(Hex("92010161")));
   EXPECT_TRUE(s.Unmarshal(Hex("9A01010C")));
   ASSERT_TRUE(std::holds_alternative<Sample_Text>(s.Choice));
   EXPECT_EQ(std::get<Sample_Text>(s.Choice).Text, "a");
@@ -237,24 +241,36 @@ TEST(Decode, FailedElementStaysInTheList) {
   EXPECT_EQ(s.Leaves[0].N, 1);
 }
 
-TEST(Decode, NestingDepthIsBounded) {
-  std::vector<uint8_t> b;  // Children inside Children, 150 deep
-  for (int i = 0; i < 150; ++i) {
+// A Sample holding `levels` records of Children nested one inside the other.
+std::vector<uint8_t> NestedChildren(int levels) {
+  std::vector<uint8_t> b;
+  for (int i = 0; i < levels; ++i) {
     std::vector<uint8_t> outer = {0xA2, 0x01};
-    std::vector<uint8_t> len;
     size_t n = b.size();
     do {
-      len.push_back(static_cast<uint8_t>(n & 0x7F) | (n >= 0x80 ? 0x80 : 0));
+      outer.push_back(static_cast<uint8_t>(n & 0x7F) | (n >= 0x80 ? 0x80 : 0));
       n >>= 7;
     } while (n);
-    outer.insert(outer.end(), len.begin(), len.end());
     outer.insert(outer.end(), b.begin(), b.end());
     b = outer;
   }
+  return b;
+}
+
+TEST(Decode, NestingDepthIsBounded) {
   Sample s;
-  EXPECT_TRUE(s.Unmarshal(b) == ErrTooDeep());
+  EXPECT_TRUE(s.Unmarshal(NestedChildren(150)) == ErrTooDeep());
   Sample shallow;
-  EXPECT_FALSE(shallow.Unmarshal(Hex("A20103A20100")));
+  EXPECT_OK(shallow.Unmarshal(Hex("A20103A20100")));
+}
+
+TEST(Decode, NestingLimitIsExact) {
+  // The outermost record is level 0; kMaxDepth nested records are allowed.
+  Sample at_limit;
+  errors::Error err = at_limit.Unmarshal(NestedChildren(kMaxDepth));
+  EXPECT_FALSE(err) << err.Text();
+  Sample past_limit;
+  EXPECT_TRUE(past_limit.Unmarshal(NestedChildren(kMaxDepth + 1)) == ErrTooDeep());
 }
 
 TEST(Equal, Rules) {
@@ -301,7 +317,7 @@ TEST(Equal, Rules) {
 
 TEST(Reset, EverythingBackToZero) {
   Sample s;
-  ASSERT_FALSE(s.Unmarshal(Hex("0D0000803F 1001 4201 61 5202 0801 5A00 6A0401020304 7001 7A00 820100"
+  ASSERT_OK(s.Unmarshal(Hex("0D0000803F 1001 4201 61 5202 0801 5A00 6A0401020304 7001 7A00 820100"
                                "8A01040A001200 920100 A20100 AA0110" + std::string(32, '1') + "B2010101")));
   s.Reset();
   EXPECT_TRUE(s.Equal(Sample()));

@@ -74,7 +74,7 @@ struct FieldFlags {
 };
 
 // One member of a oneof: field number, member field name, member class name.
-struct MemberSpec {
+struct OneofMember {
   int32_t number;
   std::string name;
   std::string member_class;
@@ -238,7 +238,7 @@ class Builder {
   // A oneof `V` (std::variant<std::monostate, A, B, ...>) with one member
   // pointer per alternative, in the variant's order (&A::Value, &B::Value).
   template <auto V, auto... Members>
-  Builder& Oneof(std::string name, std::vector<MemberSpec> specs) {
+  Builder& Oneof(std::string name, std::vector<OneofMember> members) {
     using Variant = typename internal::MemberPointer<decltype(V)>::Field;
     static const OneofOps ops{
         [](const void* v) { return static_cast<int>(static_cast<const Variant*>(v)->index()); },
@@ -250,8 +250,8 @@ class Builder {
     f.oneof = &ops;
     f.offset = OffsetOf(&(Probe().*V));
     size_t i = 0;
-    (AddMember<Variant, Members>(f, specs.at(i++)), ...);
-    internal::Fill(f, specs.empty() ? 0 : specs.front().number, std::move(name));
+    (AddMember<Variant, Members>(f, members.at(i++)), ...);
+    internal::Fill(f, members.empty() ? 0 : members.front().number, std::move(name));
     type_.fields.push_back(std::move(f));
     return *this;
   }
@@ -273,13 +273,13 @@ class Builder {
   }
 
   template <class Variant, auto M>
-  static void AddMember(FieldInfo& oneof, const MemberSpec& spec) {
+  static void AddMember(FieldInfo& oneof, const OneofMember& member) {
     using P = internal::MemberPointer<decltype(M)>;
     using C = typename P::Class;
     FieldInfo m;
     internal::Describe<typename P::Field>(m);
     m.label = Label::kMember;
-    m.member_class = spec.member_class;
+    m.member_class = member.member_class;
     m.access = [](void* variant) -> void* {
       C* c = std::get_if<C>(static_cast<Variant*>(variant));
       return c ? internal::Storage(&(c->*M)) : nullptr;
@@ -287,7 +287,7 @@ class Builder {
     m.emplace = [](void* variant) -> void* {
       return internal::Storage(&(static_cast<Variant*>(variant)->template emplace<C>().*M));
     };
-    internal::Fill(m, spec.number, spec.name);
+    internal::Fill(m, member.number, member.name);
     oneof.members.push_back(std::move(m));
   }
 

@@ -64,7 +64,6 @@ class Message {
   void Reset();
   // The compressed descriptor of the schema file and the record's index path.
   std::pair<std::vector<uint8_t>, std::vector<int>> Descriptor() const;
-  void ProtoMessage() const {}
 
  protected:
   Message() = default;

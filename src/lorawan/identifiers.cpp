@@ -27,16 +27,6 @@ Error UnmarshalHexText(std::string_view text, std::span<uint8_t> out) {
   return Error();
 }
 
-Error ScanBytes(const std::any& value, std::span<uint8_t> out) {
-  const Bytes* data = std::any_cast<Bytes>(&value);
-  if (data == nullptr) return errors::New("lorawan: []byte type expected");
-  if (data->size() != out.size()) {
-    return errors::New(format::Sprintf("lorawan []byte must have length %d", out.size()));
-  }
-  std::copy(data->begin(), data->end(), out.begin());
-  return Error();
-}
-
 Error UnmarshalReversed(ByteView data, std::span<uint8_t> out) {
   if (data.size() != out.size()) {
     return errors::New(format::Sprintf("lorawan: %d bytes of data are expected", out.size()));

@@ -13,7 +13,6 @@
 // `MIC` is kept in frame order (the order in which it travels).
 #pragma once
 
-#include <any>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -40,11 +39,6 @@ struct FixedBytes {
 // another length. `out` is unchanged on failure.
 Error UnmarshalHexText(std::string_view text, std::span<uint8_t> out);
 
-// Accepts a byte string (a `Bytes` value) of exactly `out.size()` bytes and
-// copies it; "lorawan []byte must have length %d" for another length,
-// "lorawan: []byte type expected" for a value of any other kind.
-Error ScanBytes(const std::any& value, std::span<uint8_t> out);
-
 // Stores exactly `out.size()` bytes given in air order reversed; "lorawan: %d
 // bytes of data are expected" for another length.
 Error UnmarshalReversed(ByteView data, std::span<uint8_t> out);
@@ -54,7 +48,6 @@ struct DevAddr : FixedBytes<4> {
   Result<Bytes> MarshalBinary() const { return Bytes(bytes.rbegin(), bytes.rend()); }
   Error UnmarshalBinary(ByteView data) { return UnmarshalReversed(data, bytes); }
   Error UnmarshalText(std::string_view text) { return UnmarshalHexText(text, bytes); }
-  Error Scan(const std::any& value) { return ScanBytes(value, bytes); }
   // The top 7 bits of the address.
   uint8_t NwkID() const { return bytes[0] >> 1; }
 };
@@ -63,12 +56,10 @@ struct EUI64 : FixedBytes<8> {
   Result<Bytes> MarshalBinary() const { return Bytes(bytes.rbegin(), bytes.rend()); }
   Error UnmarshalBinary(ByteView data) { return UnmarshalReversed(data, bytes); }
   Error UnmarshalText(std::string_view text) { return UnmarshalHexText(text, bytes); }
-  Error Scan(const std::any& value) { return ScanBytes(value, bytes); }
 };
 
 struct AES128Key : FixedBytes<16> {
   Error UnmarshalText(std::string_view text) { return UnmarshalHexText(text, bytes); }
-  Error Scan(const std::any& value) { return ScanBytes(value, bytes); }
 };
 
 struct NetID : FixedBytes<3> {

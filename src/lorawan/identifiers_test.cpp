@@ -86,18 +86,6 @@ TEST(Identifiers, BinaryFormIsAirOrder) {
   EXPECT_EQ(eui.UnmarshalBinary(Hex("01")).Text(), "lorawan: 8 bytes of data are expected");
 }
 
-TEST(Identifiers, ScanTakesExactByteStringsUnchanged) {
-  DevAddr addr;
-  ASSERT_FALSE(addr.Scan(std::any(Hex("01020304"))));
-  EXPECT_EQ(addr.String(), "01020304");  // not reversed
-  EXPECT_EQ(addr.Scan(std::any(Hex("010203"))).Text(), "lorawan []byte must have length 4");
-  EXPECT_EQ(addr.Scan(std::any(std::string("01020304"))).Text(), "lorawan: []byte type expected");
-  EUI64 eui;
-  EXPECT_EQ(eui.Scan(std::any(42)).Text(), "lorawan: []byte type expected");
-  AES128Key key;
-  EXPECT_EQ(key.Scan(std::any(Hex("00"))).Text(), "lorawan []byte must have length 16");
-}
-
 TEST(Identifiers, NwkID) {
   DevAddr addr;
   addr.bytes = {0x26, 0x01, 0x1B, 0xDA};

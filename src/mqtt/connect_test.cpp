@@ -245,7 +245,7 @@ TEST(Tokens, OperationsWithoutConnectionFail) {
   for (TokenPtr token : {client.PublishDownlink(down),
                          client.SubscribeUplink(nullptr), client.UnsubscribeUplink()}) {
     ASSERT_TRUE(token->WaitTimeout(kBound));
-    EXPECT_TRUE(token->Error());
+    EXPECT_EQ(token->Error().Text(), "Disconnected");
   }
 }
 

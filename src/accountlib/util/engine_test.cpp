@@ -176,6 +176,28 @@ TEST_F(EngineTest, RedirectKeepsAuthorizationOnlyOnTheSameOrigin) {
   EXPECT_EQ(there[0].Header("Content-Type"), "application/json");
 }
 
+TEST_F(EngineTest, APostRedirectedWith301To303IsSentAgainAsAGetWithoutItsBody) {
+  server.On("GET", "/done", Reply::JSON(200, R"({"name":"moved"})"));
+  for (int code : {301, 302, 303}) {
+    SCOPED_TRACE(code);
+    server.ClearRequests();
+    server.On("POST", "/form", Reply::Redirect(code, "/done"));
+    Call call = MakeCall("POST", "/form");
+    call.body = R"({"id":"app","text":"x"})";
+    Answer answer;
+    errors::Error err = PerformRequest(call, &answer);
+    ASSERT_FALSE(err) << err.Text();
+    EXPECT_EQ(answer.name, "moved");
+    std::vector<testing::RecordedRequest> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].body, R"({"id":"app","text":"x"})");
+    EXPECT_EQ(requests[1].method, "GET");
+    EXPECT_EQ(requests[1].path, "/done");
+    EXPECT_EQ(requests[1].body, "");
+  }
+}
+
 TEST_F(EngineTest, RedirectToAnotherSchemeIsRefused) {
   server.On("GET", "/file", Reply::Redirect(302, "file:///etc/passwd"));
   Result<std::string> body = PerformRequestBody(MakeCall("GET", "/file"));
@@ -219,7 +241,9 @@ TEST_F(EngineTest, LogsServerWarnings) {
 TEST_F(EngineTest, BadBaseURLSendsNothing) {
   Call call = MakeCall("GET", "/x");
   call.server = "::not a url";
-  EXPECT_FALSE(PerformRequestBody(call).ok());
+  Result<std::string> body = PerformRequestBody(call);
+  ASSERT_FALSE(body.ok());
+  EXPECT_EQ(body.error().Text(), "parse \"::not a url/x\": Bad scheme");
   EXPECT_TRUE(server.Requests().empty());
 }
 

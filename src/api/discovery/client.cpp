@@ -13,45 +13,37 @@ class discoveryClient final : public DiscoveryClient {
   explicit discoveryClient(std::shared_ptr<rpc::Conn> cc) : cc_(std::move(cc)) {}
 
   Result<api::Empty> Announce(const vynctx::Context& ctx, const Announcement& in, rpc::CallOptions o) override {
-    return Call<api::Empty>(ctx, "/discovery.Discovery/Announce", in, o);
+    return rpc::Call<api::Empty>(*cc_, ctx, "/discovery.Discovery/Announce", in, o);
   }
   Result<AnnouncementsResponse> GetAll(const vynctx::Context& ctx, const GetServiceRequest& in,
                                        rpc::CallOptions o) override {
-    return Call<AnnouncementsResponse>(ctx, "/discovery.Discovery/GetAll", in, o);
+    return rpc::Call<AnnouncementsResponse>(*cc_, ctx, "/discovery.Discovery/GetAll", in, o);
   }
   Result<Announcement> Get(const vynctx::Context& ctx, const GetRequest& in, rpc::CallOptions o) override {
-    return Call<Announcement>(ctx, "/discovery.Discovery/Get", in, o);
+    return rpc::Call<Announcement>(*cc_, ctx, "/discovery.Discovery/Get", in, o);
   }
   Result<api::Empty> AddMetadata(const vynctx::Context& ctx, const MetadataRequest& in,
                                  rpc::CallOptions o) override {
-    return Call<api::Empty>(ctx, "/discovery.Discovery/AddMetadata", in, o);
+    return rpc::Call<api::Empty>(*cc_, ctx, "/discovery.Discovery/AddMetadata", in, o);
   }
   Result<api::Empty> DeleteMetadata(const vynctx::Context& ctx, const MetadataRequest& in,
                                     rpc::CallOptions o) override {
-    return Call<api::Empty>(ctx, "/discovery.Discovery/DeleteMetadata", in, o);
+    return rpc::Call<api::Empty>(*cc_, ctx, "/discovery.Discovery/DeleteMetadata", in, o);
   }
   Result<Announcement> GetByAppID(const vynctx::Context& ctx, const GetByAppIDRequest& in,
                                   rpc::CallOptions o) override {
-    return Call<Announcement>(ctx, "/discovery.Discovery/GetByAppID", in, o);
+    return rpc::Call<Announcement>(*cc_, ctx, "/discovery.Discovery/GetByAppID", in, o);
   }
   Result<Announcement> GetByGatewayID(const vynctx::Context& ctx, const GetByGatewayIDRequest& in,
                                       rpc::CallOptions o) override {
-    return Call<Announcement>(ctx, "/discovery.Discovery/GetByGatewayID", in, o);
+    return rpc::Call<Announcement>(*cc_, ctx, "/discovery.Discovery/GetByGatewayID", in, o);
   }
   Result<Announcement> GetByAppEUI(const vynctx::Context& ctx, const GetByAppEUIRequest& in,
                                    rpc::CallOptions o) override {
-    return Call<Announcement>(ctx, "/discovery.Discovery/GetByAppEUI", in, o);
+    return rpc::Call<Announcement>(*cc_, ctx, "/discovery.Discovery/GetByAppEUI", in, o);
   }
 
  private:
-  // A fresh reply of the response type, or the call's error unchanged.
-  template <class Resp, class Req>
-  Result<Resp> Call(const vynctx::Context& ctx, const char* method, const Req& in, rpc::CallOptions o) {
-    Resp out;
-    if (errors::Error err = rpc::Invoke(*cc_, ctx, method, in, &out, o)) return err;
-    return out;
-  }
-
   std::shared_ptr<rpc::Conn> cc_;
 };
 

@@ -248,6 +248,17 @@ TEST(Gateway, RxAndTxValidation) {
             "Invalid GatewayMetadata: GatewayID not valid: can not be empty");
 }
 
+TEST(Gateway, OwnedSubRecordsAreCheckedLikeAnyReference) {
+  codec::Owned<LocationMetadata> location;
+  EXPECT_EQ(api::NotNilAndValid(location, "Location").Text(), "Location not valid: can not be empty");
+  location.emplace().Latitude = 91;
+  EXPECT_EQ(api::NotNilAndValid(location, "Location").Text(),
+            "Invalid Location: LocationMetadata not valid: invalid latitude");
+  location->Latitude = 52;
+  location->Longitude = 5;
+  EXPECT_FALSE(api::NotNilAndValid(location, "Location"));
+}
+
 TEST(Gateway, Registration) {
   const codec::Registry& r = codec::Registry::Global();
   for (const char* name : {"gateway.LocationMetadata", "gateway.RxMetadata", "gateway.RxMetadata.Antenna",

@@ -56,15 +56,9 @@ class applicationManagerClient final : public ApplicationManagerClient {
   }
 
  private:
-  // A failed call gives no reply, even one the decoder had partly filled.
   template <class Resp, class Req>
-  Result<Resp> Call(const vynctx::Context& ctx, const char* rpc, const Req& request, rpc::CallOptions options) {
-    Resp reply;
-    if (errors::Error err = rpc::Invoke(*cc_, ctx, std::string("/handler.ApplicationManager/") + rpc, request,
-                                        &reply, options)) {
-      return err;
-    }
-    return reply;
+  Result<Resp> Call(const vynctx::Context& ctx, const char* name, const Req& request, rpc::CallOptions options) {
+    return rpc::Call<Resp>(*cc_, ctx, std::string("/handler.ApplicationManager/") + name, request, options);
   }
 
   std::shared_ptr<rpc::Conn> cc_;

@@ -72,9 +72,7 @@ class routerClient final : public RouterClient {
   }
   Result<DeviceActivationResponse> Activate(const vynctx::Context& ctx, const DeviceActivationRequest& req,
                                             rpc::CallOptions options) override {
-    DeviceActivationResponse reply;
-    if (errors::Error err = rpc::Invoke(*cc_, ctx, "/router.Router/Activate", req, &reply, options)) return err;
-    return reply;
+    return rpc::Call<DeviceActivationResponse>(*cc_, ctx, "/router.Router/Activate", req, options);
   }
 
  private:

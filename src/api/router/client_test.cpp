@@ -2,6 +2,8 @@
 // from protoc's generated services.
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "api/router/client.h"
 #include "api/router/fake_router_test.h"
 #include "api/router/status.h"
@@ -19,7 +21,10 @@ class FakeManager final : public ::router::RouterManager::Service {
   grpc::Status GatewayStatus(grpc::ServerContext* ctx, const ::router::GatewayStatusRequest* req,
                              ::router::GatewayStatusResponse* resp) override {
     if (req->gateway_id() == "unknown") return grpc::Status(grpc::StatusCode::NOT_FOUND, "no such gateway");
-    metadata = grpctest::ClientMetadata(ctx);
+    {
+      std::lock_guard lock(mu_);
+      metadata_ = grpctest::ClientMetadata(ctx);
+    }
     resp->set_last_seen(1700000000000000000);
     resp->mutable_status()->set_platform("p-" + req->gateway_id());
     return grpc::Status::OK;
@@ -29,7 +34,16 @@ class FakeManager final : public ::router::RouterManager::Service {
     resp->mutable_uplink()->set_rate1(0.5f);
     return grpc::Status::OK;
   }
-  std::vector<std::string> metadata;  // of the last good GatewayStatus call
+  // Of the last good GatewayStatus call. Written on a server thread, so
+  // read under the lock.
+  std::vector<std::string> Metadata() {
+    std::lock_guard lock(mu_);
+    return metadata_;
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<std::string> metadata_;
 };
 
 std::shared_ptr<rpc::Conn> Connect(grpctest::TestServer& server) {
@@ -110,7 +124,8 @@ TEST(RouterManagerClient, CallsPassThrough) {
   ASSERT_TRUE(resp.ok()) << resp.error().Text();
   EXPECT_EQ(resp->GetLastSeen(), 1700000000000000000);
   EXPECT_EQ(resp->GetStatus().Platform, "p-gw");
-  EXPECT_NE(std::find(fake.metadata.begin(), fake.metadata.end(), "token=tok"), fake.metadata.end());
+  std::vector<std::string> md = fake.Metadata();
+  EXPECT_NE(std::find(md.begin(), md.end(), "token=tok"), md.end());
 
   Result<Status> status = client->GetStatus(ctx, StatusRequest());
   ASSERT_TRUE(status.ok());

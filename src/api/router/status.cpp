@@ -52,21 +52,14 @@ class routerManagerClient final : public RouterManagerClient {
 
   Result<GatewayStatusResponse> GatewayStatus(const vynctx::Context& ctx, const GatewayStatusRequest& req,
                                               rpc::CallOptions options) override {
-    return Call<GatewayStatusResponse>(ctx, "/router.RouterManager/GatewayStatus", req, options);
+    return rpc::Call<GatewayStatusResponse>(*cc_, ctx, "/router.RouterManager/GatewayStatus", req, options);
   }
   Result<router::Status> GetStatus(const vynctx::Context& ctx, const StatusRequest& req,
                                    rpc::CallOptions options) override {
-    return Call<router::Status>(ctx, "/router.RouterManager/GetStatus", req, options);
+    return rpc::Call<router::Status>(*cc_, ctx, "/router.RouterManager/GetStatus", req, options);
   }
 
  private:
-  template <class Resp, class Req>
-  Result<Resp> Call(const vynctx::Context& ctx, const std::string& method, const Req& req, rpc::CallOptions options) {
-    Resp reply;
-    if (errors::Error err = rpc::Invoke(*cc_, ctx, method, req, &reply, options)) return err;
-    return reply;
-  }
-
   std::shared_ptr<rpc::Conn> cc_;
 };
 

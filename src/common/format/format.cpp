@@ -8,7 +8,9 @@
 namespace vyn::format {
 namespace {
 
-struct Spec {
+// One formatting directive of the format text: flags, width, precision and
+// the verb, as in "%-08.3f".
+struct Directive {
   bool minus = false;
   bool plus = false;
   bool space = false;
@@ -19,13 +21,13 @@ struct Spec {
   char verb = 'v';
 };
 
-std::string Pad(std::string s, const Spec& spec, bool numeric = false) {
-  if (spec.width < 0) return s;
+std::string Pad(std::string s, const Directive& directive, bool numeric = false) {
+  if (directive.width < 0) return s;
   size_t len = RuneCount(s);
-  if (len >= static_cast<size_t>(spec.width)) return s;
-  size_t fill = spec.width - len;
-  if (spec.minus) return s + std::string(fill, ' ');
-  if (spec.zero && numeric) {
+  if (len >= static_cast<size_t>(directive.width)) return s;
+  size_t fill = directive.width - len;
+  if (directive.minus) return s + std::string(fill, ' ');
+  if (directive.zero && numeric) {
     size_t sign = (!s.empty() && (s[0] == '-' || s[0] == '+' || s[0] == ' ')) ? 1 : 0;
     return s.substr(0, sign) + std::string(fill, '0') + s.substr(sign);
   }
@@ -110,45 +112,45 @@ std::string ShortestG(double v, bool is32) {
   return out;
 }
 
-std::string FloatVerb(double v, bool is32, const Spec& spec) {
+std::string FloatVerb(double v, bool is32, const Directive& directive) {
   std::string s;
   if (std::isnan(v) || std::isinf(v)) {
     s = std::isnan(v) ? "NaN" : (v > 0 ? "+Inf" : "-Inf");
-    if (s == "+Inf" && !spec.plus) s = spec.space ? " Inf" : "Inf";
-    return Pad(s, spec);
+    if (s == "+Inf" && !directive.plus) s = directive.space ? " Inf" : "Inf";
+    return Pad(s, directive);
   }
   char fmt[16];
-  switch (spec.verb) {
+  switch (directive.verb) {
     case 'v':
     case 'g':
-      if (spec.precision < 0) {
+      if (directive.precision < 0) {
         s = ShortestG(v, is32);
         break;
       }
       [[fallthrough]];
     default: {
-      char verb = spec.verb == 'v' ? 'g' : spec.verb;
-      std::snprintf(fmt, sizeof fmt, "%%.%d%c", spec.precision < 0 ? 6 : spec.precision, verb);
+      char verb = directive.verb == 'v' ? 'g' : directive.verb;
+      std::snprintf(fmt, sizeof fmt, "%%.%d%c", directive.precision < 0 ? 6 : directive.precision, verb);
       char buf[512];
       std::snprintf(buf, sizeof buf, fmt, v);
       s = buf;
     }
   }
-  if (spec.plus && s[0] != '-') s = "+" + s;
-  else if (spec.space && s[0] != '-') s = " " + s;
-  return Pad(s, spec, true);
+  if (directive.plus && s[0] != '-') s = "+" + s;
+  else if (directive.space && s[0] != '-') s = " " + s;
+  return Pad(s, directive, true);
 }
 
-std::string Integer(uint64_t magnitude, bool negative, const Spec& spec) {
+std::string Integer(uint64_t magnitude, bool negative, const Directive& directive) {
   std::string digits;
-  switch (spec.verb) {
+  switch (directive.verb) {
     case 'x':
     case 'X': {
       char buf[32];
-      std::snprintf(buf, sizeof buf, spec.verb == 'x' ? "%llx" : "%llX",
+      std::snprintf(buf, sizeof buf, directive.verb == 'x' ? "%llx" : "%llX",
                     static_cast<unsigned long long>(magnitude));
       digits = buf;
-      if (spec.sharp) digits = (spec.verb == 'x' ? "0x" : "0X") + digits;
+      if (directive.sharp) digits = (directive.verb == 'x' ? "0x" : "0X") + digits;
       break;
     }
     case 'o': {
@@ -164,12 +166,12 @@ std::string Integer(uint64_t magnitude, bool negative, const Spec& spec) {
     default:
       digits = std::to_string(magnitude);
   }
-  if (spec.precision >= 0 && static_cast<int>(digits.size()) < spec.precision)
-    digits = std::string(spec.precision - digits.size(), '0') + digits;
+  if (directive.precision >= 0 && static_cast<int>(digits.size()) < directive.precision)
+    digits = std::string(directive.precision - digits.size(), '0') + digits;
   if (negative) digits = "-" + digits;
-  else if (spec.plus) digits = "+" + digits;
-  else if (spec.space) digits = " " + digits;
-  return Pad(digits, spec, spec.precision < 0);
+  else if (directive.plus) digits = "+" + digits;
+  else if (directive.space) digits = " " + digits;
+  return Pad(digits, directive, directive.precision < 0);
 }
 
 std::string TypeName(const Arg& arg) {
@@ -195,34 +197,34 @@ std::string BadVerb(const Arg& arg, char verb) {
   return std::string("%!") + verb + "(" + TypeName(arg) + "=" + Value(arg) + ")";
 }
 
-std::string One(const Arg& arg, const Spec& spec) {
+std::string One(const Arg& arg, const Directive& directive) {
   const Arg::Value& v = arg.value();
-  char verb = spec.verb;
-  if (verb == 'T') return Pad(TypeName(arg), spec);
+  char verb = directive.verb;
+  if (verb == 'T') return Pad(TypeName(arg), directive);
   if (const auto* i = std::get_if<int64_t>(&v)) {
     if (verb == 'v' || verb == 'd' || verb == 'x' || verb == 'X' || verb == 'o' || verb == 'b') {
-      Spec s = spec;
+      Directive s = directive;
       if (s.verb == 'v') s.verb = 'd';
       uint64_t mag = *i < 0 ? uint64_t(0) - static_cast<uint64_t>(*i) : static_cast<uint64_t>(*i);
       return Integer(mag, *i < 0, s);
     }
-    if (verb == 'c') return Pad(std::string(1, static_cast<char>(*i)), spec);
-    if (verb == 'q') return Pad("'" + std::string(1, static_cast<char>(*i)) + "'", spec);
+    if (verb == 'c') return Pad(std::string(1, static_cast<char>(*i)), directive);
+    if (verb == 'q') return Pad("'" + std::string(1, static_cast<char>(*i)) + "'", directive);
     return BadVerb(arg, verb);
   }
   if (const auto* u = std::get_if<uint64_t>(&v)) {
     if (verb == 'v' || verb == 'd' || verb == 'x' || verb == 'X' || verb == 'o' || verb == 'b') {
-      Spec s = spec;
+      Directive s = directive;
       if (s.verb == 'v') s.verb = 'd';
       return Integer(*u, false, s);
     }
-    if (verb == 'c') return Pad(std::string(1, static_cast<char>(*u)), spec);
+    if (verb == 'c') return Pad(std::string(1, static_cast<char>(*u)), directive);
     return BadVerb(arg, verb);
   }
   if (const auto* d = std::get_if<double>(&v)) {
     if (verb == 'v' || verb == 'f' || verb == 'F' || verb == 'e' || verb == 'E' || verb == 'g' ||
         verb == 'G') {
-      Spec s = spec;
+      Directive s = directive;
       if (s.verb == 'F') s.verb = 'f';
       return FloatVerb(*d, false, s);
     }
@@ -231,14 +233,14 @@ std::string One(const Arg& arg, const Spec& spec) {
   if (const auto* f = std::get_if<Arg::Float32>(&v)) {
     if (verb == 'v' || verb == 'f' || verb == 'F' || verb == 'e' || verb == 'E' || verb == 'g' ||
         verb == 'G') {
-      Spec s = spec;
+      Directive s = directive;
       if (s.verb == 'F') s.verb = 'f';
       return FloatVerb(f->v, true, s);
     }
     return BadVerb(arg, verb);
   }
   if (const auto* b = std::get_if<bool>(&v)) {
-    if (verb == 'v' || verb == 't') return Pad(*b ? "true" : "false", spec);
+    if (verb == 'v' || verb == 't') return Pad(*b ? "true" : "false", directive);
     return BadVerb(arg, verb);
   }
   auto text_verbs = [&](const std::string& s) -> std::string {
@@ -246,16 +248,16 @@ std::string One(const Arg& arg, const Spec& spec) {
       case 'v':
       case 's': {
         std::string t = s;
-        if (spec.precision >= 0 && static_cast<size_t>(spec.precision) < t.size())
-          t = t.substr(0, spec.precision);
-        return Pad(t, spec);
+        if (directive.precision >= 0 && static_cast<size_t>(directive.precision) < t.size())
+          t = t.substr(0, directive.precision);
+        return Pad(t, directive);
       }
       case 'q':
-        return Pad(Quote(s), spec);
+        return Pad(Quote(s), directive);
       case 'x':
-        return Pad(HexString(s, false), spec);
+        return Pad(HexString(s, false), directive);
       case 'X':
-        return Pad(HexString(s, true), spec);
+        return Pad(HexString(s, true), directive);
       default:
         return BadVerb(arg, verb);
     }
@@ -268,17 +270,17 @@ std::string One(const Arg& arg, const Spec& spec) {
         if (k) out += " ";
         out += std::to_string(b->data[k]);
       }
-      return Pad(out + "]", spec);
+      return Pad(out + "]", directive);
     }
-    if (verb == 'x' || verb == 'X') return Pad(Hex(b->data, verb == 'X'), spec);
+    if (verb == 'x' || verb == 'X') return Pad(Hex(b->data, verb == 'X'), directive);
     return text_verbs(std::string(b->data.begin(), b->data.end()));
   }
   if (const auto* e = std::get_if<errors::Error>(&v)) {
-    if (!*e) return verb == 'v' || verb == 's' ? Pad("<nil>", spec) : BadVerb(arg, verb);
+    if (!*e) return verb == 'v' || verb == 's' ? Pad("<nil>", directive) : BadVerb(arg, verb);
     return text_verbs(e->Text());
   }
   if (const auto* d = std::get_if<std::chrono::nanoseconds>(&v)) {
-    if (verb == 'd') return Integer(std::abs(d->count()), d->count() < 0, spec);
+    if (verb == 'd') return Integer(std::abs(d->count()), d->count() < 0, directive);
     return text_verbs(DurationString(*d));
   }
   if (const auto* t = std::get_if<Arg::Text>(&v)) return text_verbs(t->text);
@@ -288,10 +290,10 @@ std::string One(const Arg& arg, const Spec& spec) {
       if (k) out += " ";
       out += verb == 'q' ? Quote(l->items[k]) : l->items[k];
     }
-    return Pad(out + "]", spec);
+    return Pad(out + "]", directive);
   }
   // Nil
-  if (verb == 'v' || verb == 's') return Pad("<nil>", spec);
+  if (verb == 'v' || verb == 's') return Pad("<nil>", directive);
   return BadVerb(arg, verb);
 }
 
@@ -378,15 +380,15 @@ std::string Format(std::string_view format, std::span<const Arg> args) {
       out += "%!(NOVERB)";
       break;
     }
-    Spec spec;
+    Directive directive;
     size_t j = i + 1;
     for (; j < format.size(); ++j) {
       char f = format[j];
-      if (f == '-') spec.minus = true;
-      else if (f == '+') spec.plus = true;
-      else if (f == ' ') spec.space = true;
-      else if (f == '0') spec.zero = true;
-      else if (f == '#') spec.sharp = true;
+      if (f == '-') directive.minus = true;
+      else if (f == '+') directive.plus = true;
+      else if (f == ' ') directive.space = true;
+      else if (f == '0') directive.zero = true;
+      else if (f == '#') directive.sharp = true;
       else break;
     }
     auto number = [&](int& into) {
@@ -399,27 +401,27 @@ std::string Format(std::string_view format, std::span<const Arg> args) {
       }
       if (any) into = n;
     };
-    number(spec.width);
+    number(directive.width);
     if (j < format.size() && format[j] == '.') {
       ++j;
-      spec.precision = 0;
-      number(spec.precision);
+      directive.precision = 0;
+      number(directive.precision);
     }
     if (j >= format.size()) {
       out += "%!(NOVERB)";
       break;
     }
-    spec.verb = format[j];
+    directive.verb = format[j];
     i = j;
-    if (spec.verb == '%') {
+    if (directive.verb == '%') {
       out.push_back('%');
       continue;
     }
     if (next >= args.size()) {
-      out += std::string("%!") + spec.verb + "(MISSING)";
+      out += std::string("%!") + directive.verb + "(MISSING)";
       continue;
     }
-    out += One(args[next++], spec);
+    out += One(args[next++], directive);
   }
   if (next < args.size()) {
     out += "%!(EXTRA ";
@@ -432,7 +434,7 @@ std::string Format(std::string_view format, std::span<const Arg> args) {
   return out;
 }
 
-std::string Value(const Arg& arg) { return One(arg, Spec{}); }
+std::string Value(const Arg& arg) { return One(arg, Directive{}); }
 
 std::string Render(const Arg& arg) {
   if (const auto* b = std::get_if<Arg::Bytes>(&arg.value())) {

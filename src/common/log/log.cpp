@@ -2,8 +2,18 @@
 
 #include "utils/process/exit.h"
 
+#include "utils/errors/place.h"
+
 namespace vyn::log {
 namespace {
+
+// The fields WithError adds: "error", and "source" for an error that records
+// the place where it was wrapped.
+Fields ErrorFields(const errors::Error& err) {
+  Fields fields{{"error", err.Text()}};
+  if (std::optional<errors::Place> place = errors::PlaceOf(err)) fields.insert_or_assign("source", place->String());
+  return fields;
+}
 
 class NoopLogger final : public Interface {
  public:
@@ -29,9 +39,7 @@ class EntryLogger final : public Interface {
   void Info(std::string_view m) override { logger_->Log(Level::Info, m, fields_); }
   void Warn(std::string_view m) override { logger_->Log(Level::Warn, m, fields_); }
 
-  Logger WithError(const errors::Error& err) const override {
-    return WithField("error", err.Text());
-  }
+  Logger WithError(const errors::Error& err) const override { return WithFields(ErrorFields(err)); }
   Logger WithField(std::string name, format::Arg value) const override {
     Fields f = fields_;
     f.insert_or_assign(std::move(name), std::move(value));
@@ -105,7 +113,7 @@ void Leveled::Fatal(std::string_view m) { Log(Level::Fatal, m, {}); }
 void Leveled::Info(std::string_view m) { Log(Level::Info, m, {}); }
 void Leveled::Warn(std::string_view m) { Log(Level::Warn, m, {}); }
 
-Logger Leveled::WithError(const errors::Error& err) const { return WithField("error", err.Text()); }
+Logger Leveled::WithError(const errors::Error& err) const { return WithFields(ErrorFields(err)); }
 Logger Leveled::WithField(std::string name, format::Arg value) const {
   Fields f;
   f.insert_or_assign(std::move(name), std::move(value));

@@ -54,7 +54,9 @@ class Interface {
   template <class... A>
   void Warnf(std::string_view f, const A&... a) { Warn(format::Sprintf(f, a...)); }
 
-  // A new logger with the field "error" holding the error's text.
+  // A new logger with the field "error" holding the error's text and, when
+  // the error (or one of its causes) records the place where it was wrapped
+  // (errors::WrapHere), the field "source" = "function: file:line".
   virtual Logger WithError(const errors::Error& err) const = 0;
   virtual Logger WithField(std::string name, format::Arg value) const = 0;
   virtual Logger WithFields(Fields fields) const = 0;

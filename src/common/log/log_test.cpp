@@ -5,6 +5,8 @@
 #include <iostream>
 #include <vector>
 
+#include "utils/errors/place.h"
+
 namespace vyn::log {
 namespace {
 
@@ -59,6 +61,23 @@ TEST_F(LeveledTest, WithOperationsReturnNewLoggers) {
                                            {"AppID", "other"}, {"DevID", "dev"}, {"error", "boom"}}));
   EXPECT_EQ(recorder->lines[2].level, Level::Warn);
   EXPECT_EQ(recorder->lines[3].fields.size(), 1u);
+}
+
+TEST_F(LeveledTest, ErrorsThatRecordTheirPlaceAddTheSourceField) {
+  errors::Error placed = errors::WrapHere(errors::NewErrNotFound("Device"), "Could not get device from Handler");
+  const std::string source = errors::PlaceOf(placed)->String();
+  logger->WithError(placed)->Warn("entry");
+  logger->WithField("AppID", "test")->WithError(errors::Wrap(placed, "outer"))->Warn("entry");
+  logger->WithError(errors::Wrap(errors::New("boom"), "plain"))->Warn("entry");
+
+  ASSERT_EQ(recorder->lines.size(), 3u);
+  EXPECT_EQ(recorder->lines[0].fields, (std::map<std::string, std::string>{
+                                           {"error", "Could not get device from Handler: Device not found"},
+                                           {"source", source}}));
+  EXPECT_EQ(recorder->lines[1].fields.at("source"), source);
+  EXPECT_EQ(recorder->lines[2].fields, (std::map<std::string, std::string>{{"error", "plain: boom"}}));
+  EXPECT_EQ(source.rfind("vyn::log::", 0), 0u) << source;
+  EXPECT_NE(source.find(": src/common/log/log_test.cpp:"), std::string::npos) << source;
 }
 
 TEST_F(LeveledTest, ThresholdSkipsLowerLevels) {

@@ -1,7 +1,7 @@
 // Rights and access keys as the account server hands them out: an access
 // key has a name, the key text and the rights it grants.
 //
-//   AccessKey key{"default key", "ttn-account-v2.x", {"messages:up:r"}};
+//   AccessKey key{"default key", "vyn-key.x3Fq9", {"messages:up:r"}};
 //   key.HasRight("messages:up:r") == true      // exact, case-sensitive
 #pragma once
 

@@ -1,6 +1,11 @@
 #include "utils/errors/errors.h"
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <ostream>
+
+#include "utils/errors/result.h"
 
 namespace vyn::errors {
 namespace {
@@ -50,6 +55,14 @@ Error InvalidArgumentFromDescription(std::string_view description) {
 }
 
 }  // namespace
+
+void PrintTo(const Error& err, std::ostream* os) {
+  if (!err) {
+    *os << "no error";
+    return;
+  }
+  *os << '"' << err.Text() << '"';
+}
 
 Error New(std::string text) { return Error(std::make_shared<const PlainError>(std::move(text))); }
 
@@ -168,3 +181,12 @@ Error FromGRPCError(const Error& err) {
 }
 
 }  // namespace vyn::errors
+
+namespace vyn::internal {
+
+void ValueOfFailedResult(const Error& err) {
+  std::fprintf(stderr, "vynctl: value of a failed result read: %s\n", err.Text().c_str());
+  std::abort();
+}
+
+}  // namespace vyn::internal

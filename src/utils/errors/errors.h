@@ -18,6 +18,7 @@
 // `FromGRPCError` turns a failed call's status back into a kind.
 #pragma once
 
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -68,6 +69,10 @@ class [[nodiscard]] Error {
  private:
   std::shared_ptr<const ErrorData> data_;
 };
+
+// Prints "no error" or the error's text in quotes; GoogleTest finds it to
+// show an error in a failed assertion such as EXPECT_EQ(err, Error()).
+void PrintTo(const Error& err, std::ostream* os);
 
 inline Error ErrorData::Cause() const { return Error(); }
 inline Error Error::Cause() const { return data_ ? data_->Cause() : Error(); }

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "utils/errors/gtest.h"
 #include "utils/errors/result.h"
 
 namespace vyn::errors {
@@ -165,6 +166,28 @@ TEST(Result, ValueOrError) {
   EXPECT_EQ(bad.value_or(7), 7);
   Result<int> empty = Error();
   EXPECT_FALSE(empty.ok());
+}
+
+TEST(PrintTo, ShowsTheErrorsText) {
+  EXPECT_EQ(::testing::PrintToString(NewErrNotFound("Device")), "\"Device not found\"");
+  EXPECT_EQ(::testing::PrintToString(Error()), "no error");
+}
+
+TEST(OkAssertions, PassOnNoErrorAndPrintTheText) {
+  EXPECT_OK(Error());
+  EXPECT_OK(Result<int>(3));
+  ::testing::AssertionResult failed = internal::IsOk("Lookup()", NewErrNotFound("Device"));
+  EXPECT_FALSE(failed);
+  EXPECT_STREQ(failed.message(), "Lookup() failed: Device not found");
+  EXPECT_FALSE(internal::IsOk("r", Result<int>(NewErrInternal("x"))));
+}
+
+TEST(ResultDeathTest, ValueOfAFailedResultAbortsInEveryBuild) {
+  Result<std::string> bad = NewErrNotFound("Application");
+  EXPECT_DEATH((void)bad.value(), "value of a failed result read: Application not found");
+  EXPECT_DEATH((void)*std::move(bad), "Application not found");
+  const Result<int> empty = Error();
+  EXPECT_DEATH((void)*empty, "internal: empty error in Result");
 }
 
 }  // namespace

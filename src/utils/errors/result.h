@@ -6,7 +6,6 @@
 //   Use(*eui);
 #pragma once
 
-#include <cassert>
 #include <optional>
 #include <utility>
 
@@ -15,6 +14,12 @@
 namespace vyn {
 
 using errors::Error;
+
+namespace internal {
+// Reports the error on standard error and aborts: reading the value of a
+// failed result is a fault in the caller, in every build.
+[[noreturn]] void ValueOfFailedResult(const Error& err);
+}  // namespace internal
 
 template <class T>
 class [[nodiscard]] Result {
@@ -30,16 +35,17 @@ class [[nodiscard]] Result {
   bool ok() const { return !error_; }
   const Error& error() const { return error_; }
 
+  // The value; aborts the process with the error's text when there is none.
   T& value() & {
-    assert(ok());
+    Check();
     return *value_;
   }
   const T& value() const& {
-    assert(ok());
+    Check();
     return *value_;
   }
   T&& value() && {
-    assert(ok());
+    Check();
     return std::move(*value_);
   }
   T value_or(T other) const { return value_.has_value() ? *value_ : std::move(other); }
@@ -51,6 +57,10 @@ class [[nodiscard]] Result {
   const T* operator->() const { return &value(); }
 
  private:
+  void Check() const {
+    if (error_) internal::ValueOfFailedResult(error_);
+  }
+
   std::optional<T> value_;
   Error error_;
 };

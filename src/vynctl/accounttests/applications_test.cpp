@@ -10,7 +10,7 @@ using ::testing::Not;
 
 constexpr const char* kApp =
     R"({"id":"test","name":"Test application","euis":["70B3D57EF0000024","70B3D57EF0000025"],)"
-    R"("access_keys":[{"name":"default key","key":"ttn-account-v2.secret","rights":["messages:up:r","devices"]}],)"
+    R"("access_keys":[{"name":"default key","key":"vyn-key.s3cr7Q","rights":["messages:up:r","devices"]}],)"
     R"("collaborators":[{"username":"alice","rights":["settings","devices"]}]})";
 
 class ApplicationCommands : public AccountCommandTest {
@@ -56,7 +56,7 @@ TEST_F(ApplicationCommands, AddThenSelectOnStdinThenInfo) {
   EXPECT_THAT(info.out, HasSubstr("\nAppID:   test\nName:    Test application\n\n"
                                   "EUIs:\n       - 70B3D57EF0000024\n       - 70B3D57EF0000025\n\n"
                                   "Access Keys:\n       - Name: default key\n"
-                                  "         Key:  ttn-account-v2.secret\n"
+                                  "         Key:  vyn-key.s3cr7Q\n"
                                   "         Rights: messages:up:r, devices\n\n"
                                   "Collaborators:\n       - Username: alice\n"
                                   "         Rights: settings, devices\n"));

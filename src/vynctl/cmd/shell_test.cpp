@@ -142,6 +142,30 @@ TEST(RootCommand, DebugFromTheEnvironmentOnly) {
   EXPECT_THAT(r.err, HasSubstr("Error: unknown flag: --debug"));
 }
 
+TEST(RootCommand, BooleanSettingsWrittenAsNumbers) {
+  struct Case {
+    std::string env;   // VYNCTL_DEBUG, when not empty
+    std::string file;  // the configuration file, when not empty
+    bool debug;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"1", "", true},
+           {"0", "", false},
+           {"", "debug: 1\n", true},
+           {"", "debug: 0\n", false},
+       }) {
+    SCOPED_TRACE(c.env + "|" + c.file);
+    Sandbox box;
+    if (!c.file.empty()) box.WriteFile("home/.vynctl.yml", c.file);
+    RunOptions options;
+    if (!c.env.empty()) options.env = {{"VYNCTL_DEBUG", c.env}};
+    auto r = box.Run({"config"}, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find(" DEBUG Using config:") != std::string::npos, c.debug) << r.out;
+    EXPECT_THAT(r.out, HasSubstr("  INFO Using config:"));
+  }
+}
+
 TEST(RootCommand, ExitStatusesAndHelp) {
   Sandbox box;
   auto r = box.Run({});

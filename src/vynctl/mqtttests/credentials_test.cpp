@@ -74,6 +74,19 @@ TEST_F(CredentialsTest, PicksTheKeyChosenOnTheConsole) {
   EXPECT_THAT(r.out, HasSubstr("Enqueued downlink"));
 }
 
+TEST_F(CredentialsTest, PicksTheLastKeyChosenOnTheConsole) {
+  // Only the last key is one the broker takes.
+  ServeApp(R"({"id":"myapp","access_keys":[)"
+           R"({"name":"first","key":"key1","rights":["messages:up:r"]},)"
+           R"({"name":"second","key":"key3","rights":["devices"]},)"
+           R"({"name":"last","key":"key2","rights":["messages:down:w"]}]})");
+  auto r = Downlink({}, "3\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("Enter the number (1 - 3) > "));
+  EXPECT_THAT(r.out, HasSubstr("Username=myapp"));
+  EXPECT_THAT(r.out, HasSubstr("Enqueued downlink"));
+}
+
 TEST_F(CredentialsTest, ChoicesOutsideTheTableAreRefused) {
   ServeApp(kThreeKeys);
   for (const char* answer : {"0\n", "4\n", "word\n", ""}) {

@@ -7,6 +7,7 @@
 #include "api/handler/handlerclient/handlerclient.h"
 #include "api/protocol/lorawan/device_address.h"
 #include "common/grpc/vynctx/vynctx.h"
+#include "utils/errors/place.h"
 
 namespace vyn::handlerclient {
 
@@ -26,19 +27,24 @@ std::string HostName() {
   return name;
 }
 
-// The call's error as one of our kinds, behind the operation's message.
-errors::Error Fail(const errors::Error& err, std::string_view message) {
-  return errors::Wrap(errors::FromGRPCError(err), message);
+// The call's error as one of our kinds, behind the operation's message; the
+// error records the place of the operation (`place`, filled in where Reply
+// or Done is called), which the logger shows as the field "source".
+errors::Error Fail(const errors::Error& err, std::string_view message,
+                   std::source_location place = std::source_location::current()) {
+  return errors::WrapHere(errors::FromGRPCError(err), message, place);
 }
 
 template <class T>
-Result<T> Reply(Result<T> r, std::string_view message) {
-  if (!r.ok()) return Fail(r.error(), message);
+Result<T> Reply(Result<T> r, std::string_view message,
+                std::source_location place = std::source_location::current()) {
+  if (!r.ok()) return Fail(r.error(), message, place);
   return r;
 }
 
-errors::Error Done(const Result<api::Empty>& r, std::string_view message) {
-  return r.ok() ? errors::Error() : Fail(r.error(), message);
+errors::Error Done(const Result<api::Empty>& r, std::string_view message,
+                   std::source_location place = std::source_location::current()) {
+  return r.ok() ? errors::Error() : Fail(r.error(), message, place);
 }
 
 handler::ApplicationIdentifier AppIdentifier(const std::string& app_id) {

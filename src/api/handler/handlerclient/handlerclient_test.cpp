@@ -11,6 +11,7 @@
 #include "common/grpc/grpctest/server.h"
 #include "handler/handler.grpc.pb.h"
 #include "protocol/lorawan/device_address.grpc.pb.h"
+#include "utils/errors/place.h"
 
 namespace vyn::handlerclient {
 namespace {
@@ -36,6 +37,7 @@ class FakeHandler final : public ::handler::ApplicationManager::Service {
                                         ::handler::DeviceList* out) override {
     metadata = grpctest::ClientMetadata(ctx);
     last = in->app_id();
+    if (fail) return grpc::Status(*fail, "no such application");
     for (int i = 0; i < devices; ++i) out->add_devices()->set_dev_id("d" + std::to_string(i));
     return grpc::Status::OK;
   }
@@ -125,6 +127,28 @@ TEST_F(ManagerClientTest, FailuresNameTheOperationAndKeepTheKind) {
   err = client_->DeleteApplication("app");
   ASSERT_TRUE(err);
   EXPECT_EQ(err.Text().rfind("Could not delete application from Handler: ", 0), 0u) << err.Text();
+}
+
+TEST_F(ManagerClientTest, FailuresRecordTheOperationAsTheirPlace) {
+  handler_.fail = grpc::StatusCode::NOT_FOUND;
+  struct Case {
+    errors::Error err;
+    std::string function;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {client_->GetDevice("app", "dev").error(), "vyn::handlerclient::ManagerClient::GetDevice"},
+           {client_->SetDevice(handler::Device()), "vyn::handlerclient::ManagerClient::SetDevice"},
+           {client_->GetDevicesForApplication("app", 0, 0).error(),
+            "vyn::handlerclient::ManagerClient::GetDevicesForApplication"},
+           {client_->DeleteApplication("app"), "vyn::handlerclient::ManagerClient::DeleteApplication"},
+           {client_->DryUplink({}, handler::Application(), 1).error(), "vyn::handlerclient::ManagerClient::DryUplink"},
+       }) {
+    std::optional<errors::Place> place = errors::PlaceOf(c.err);
+    ASSERT_TRUE(place) << c.function << ": " << c.err.Text();
+    EXPECT_EQ(place->function, c.function);
+    EXPECT_EQ(place->file, "src/api/handler/handlerclient/client.cpp");
+    EXPECT_GT(place->line, 0u);
+  }
 }
 
 TEST_F(ManagerClientTest, DeviceListsAndPaging) {

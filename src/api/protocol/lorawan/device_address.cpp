@@ -62,25 +62,17 @@ const codec::Registration kDeviceAddress(DeviceAddressFile(), {},
                                           &PrefixesResponse_PrefixMapping::Schema(), &DevAddrRequest::Schema(),
                                           &DevAddrResponse::Schema()});
 
-template <class Resp, class Req>
-Result<Resp> Call(rpc::Conn& conn, const vynctx::Context& ctx, const std::string& method, const Req& request,
-                  rpc::CallOptions options) {
-  Resp reply;
-  if (errors::Error err = rpc::Invoke(conn, ctx, method, request, &reply, options)) return err;
-  return reply;
-}
-
 class devAddrManagerClient final : public DevAddrManagerClient {
  public:
   explicit devAddrManagerClient(std::shared_ptr<rpc::Conn> cc) : cc_(std::move(cc)) {}
 
   Result<PrefixesResponse> GetPrefixes(const vynctx::Context& ctx, const PrefixesRequest& request,
                                        rpc::CallOptions options) override {
-    return Call<PrefixesResponse>(*cc_, ctx, "/lorawan.DevAddrManager/GetPrefixes", request, options);
+    return rpc::Call<PrefixesResponse>(*cc_, ctx, "/lorawan.DevAddrManager/GetPrefixes", request, options);
   }
   Result<DevAddrResponse> GetDevAddr(const vynctx::Context& ctx, const DevAddrRequest& request,
                                      rpc::CallOptions options) override {
-    return Call<DevAddrResponse>(*cc_, ctx, "/lorawan.DevAddrManager/GetDevAddr", request, options);
+    return rpc::Call<DevAddrResponse>(*cc_, ctx, "/lorawan.DevAddrManager/GetDevAddr", request, options);
   }
 
  private:

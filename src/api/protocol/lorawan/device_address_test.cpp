@@ -176,7 +176,8 @@ TEST(DevAddrManager, UnreachableHandler) {
   ASSERT_TRUE(conn.ok());
   std::unique_ptr<DevAddrManagerClient> client = NewDevAddrManagerClient(*conn);
   Result<DevAddrResponse> resp = client->GetDevAddr(vynctx::Background(), DevAddrRequest());
-  EXPECT_FALSE(resp.ok());
+  ASSERT_FALSE(resp.ok());
+  EXPECT_EQ(errors::GetErrType(resp.error()), "unavailable") << resp.error().Text();
   pool::Global().CloseConn(*conn);
 }
 

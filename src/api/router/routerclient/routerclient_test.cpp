@@ -321,5 +321,32 @@ TEST(Queue, OffersNeverBlock) {
   EXPECT_FALSE(none.closed);
 }
 
+TEST(Queue, ACapacityBelowOneCountsAsOne) {
+  for (std::ptrdiff_t capacity : {0, -1, -100}) {
+    SCOPED_TRACE(capacity);
+    Queue<int> q(capacity);
+    EXPECT_EQ(q.Capacity(), 1u);
+    EXPECT_TRUE(q.Offer(1));
+    EXPECT_FALSE(q.Offer(2));
+    EXPECT_EQ(q.Len(), 1u);
+  }
+}
+
+TEST(Queue, AClosedQueueAcceptsNothingEvenWithRoom) {
+  auto wakeup = std::make_shared<Wakeup>();
+  Queue<int> q(5, wakeup);
+  ASSERT_TRUE(q.Offer(1));
+  q.Close();
+  uint64_t seen = wakeup->Generation();
+  EXPECT_FALSE(q.Offer(2));
+  EXPECT_EQ(q.Len(), 1u);
+  EXPECT_EQ(wakeup->Generation(), seen);  // a refused offer wakes no one
+  EXPECT_EQ(*q.TryTake(), 1);
+  EXPECT_FALSE(q.Offer(3));
+  Received<int> r = q.Receive(std::chrono::seconds(1));
+  EXPECT_FALSE(r.item);
+  EXPECT_TRUE(r.closed);
+}
+
 }  // namespace
 }  // namespace vyn::routerclient

@@ -4,6 +4,7 @@
 //
 //   ctx = vynctx::OutgoingContextWithToken(ctx, token);
 //   Error err = rpc::Invoke(*conn, ctx, "/discovery.Discovery/Get", request, &reply);
+//   Result<Announcement> a = rpc::Call<Announcement>(*conn, ctx, "/discovery.Discovery/Get", request);
 //
 //   Result<rpc::Stream<SubscribeRequest, DownlinkMessage>> s =
 //       rpc::OpenServerStream<SubscribeRequest, DownlinkMessage>(*conn, ctx, "/router.Router/Subscribe", req);
@@ -65,6 +66,17 @@ errors::Error Invoke(Conn& conn, const vynctx::Context& ctx, const std::string& 
   Encoded<Req> out(request);
   Decoded<Resp> in(reply);
   return conn.Invoke(ctx, method, out, &in, options);
+}
+
+// Makes one unary call and returns a fresh reply, or the chain's error
+// unchanged. A failed call gives no reply, even one the decoder had partly
+// filled. Every client of the tool makes its unary calls through this one.
+template <class Resp, class Req>
+Result<Resp> Call(Conn& conn, const vynctx::Context& ctx, const std::string& method, const Req& request,
+                  CallOptions options = {}) {
+  Resp reply;
+  if (errors::Error err = Invoke(conn, ctx, method, request, &reply, options)) return err;
+  return reply;
 }
 
 // A typed stream: a shared handle on the stream the chain opened.

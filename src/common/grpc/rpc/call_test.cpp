@@ -92,6 +92,21 @@ TEST_F(CallTest, UndecodableReplyIsAnInternalError) {
   EXPECT_EQ(DescriptionOf(err), "grpc: failed to unmarshal the received message: not a short Echo");
 }
 
+TEST_F(CallTest, CallReturnsTheReplyOrTheErrorAlone) {
+  auto conn = MustDial(server_->Address());
+  Echo req;
+  req.set_text("hello");
+  Result<Echo> reply = Call<Echo>(*conn, Background(), kUnary, req);
+  ASSERT_TRUE(reply.ok()) << reply.error().Text();
+  EXPECT_EQ(reply->text(), "hello");
+
+  req.set_fail_code(5);
+  req.set_fail_message("Application not found");
+  reply = Call<Echo>(*conn, Background(), kUnary, req);
+  ASSERT_FALSE(reply.ok());
+  EXPECT_EQ(reply.error().Text(), "rpc error: code = NotFound desc = Application not found");
+}
+
 TEST_F(CallTest, MetadataArrivesInOrderAndIsMadeSafe) {
   auto conn = MustDial(server_->Address());
   vynctx::Context ctx = vynctx::OutgoingContextWithID(Background(), "vynctl-jos\xc3\xa9@host\n%");

@@ -120,16 +120,28 @@ TEST_F(StreamTest, SendAndCloseRacingFromThreadsNeverAbort) {
   }
 }
 
+// Polls `done` until it holds or a generous bound passes; returns whether
+// it held. A fault then fails the test instead of hanging it.
+template <class Pred>
+bool WaitUntil(Pred done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
 TEST_F(StreamTest, CloseCancelsAPendingReceive) {
   service_.bidi = [](grpc::ServerContext* ctx, grpc::ServerReaderWriter<Echo, Echo>*) {
-    while (!ctx->IsCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    (void)WaitUntil([ctx] { return ctx->IsCancelled(); });
     return grpc::Status::OK;
   };
   auto conn = Connect();
   auto stream = OpenBidiStream<Echo, Echo>(*conn, Background(), "/vyntest.Tester/Bidi");
   ASSERT_TRUE(stream.ok());
   std::thread closer([&] {
-    while (service_.bidi_calls == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    (void)WaitUntil([this] { return service_.bidi_calls > 0; });
     stream->Close();
   });
   Echo got;
@@ -141,17 +153,16 @@ TEST_F(StreamTest, CloseCancelsAPendingReceive) {
 TEST_F(StreamTest, DroppingTheLastHandleCancelsTheCall) {
   std::atomic<bool> cancelled{false};
   service_.bidi = [&cancelled](grpc::ServerContext* ctx, grpc::ServerReaderWriter<Echo, Echo>*) {
-    while (!ctx->IsCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    cancelled = true;
+    cancelled = WaitUntil([ctx] { return ctx->IsCancelled(); });
     return grpc::Status::OK;
   };
   auto conn = Connect();
   {
     auto stream = OpenBidiStream<Echo, Echo>(*conn, Background(), "/vyntest.Tester/Bidi");
     ASSERT_TRUE(stream.ok());
-    while (service_.bidi_calls == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(WaitUntil([this] { return service_.bidi_calls > 0; }));
   }
-  while (!cancelled) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_TRUE(WaitUntil([&cancelled] { return cancelled.load(); })) << "the server never saw the cancellation";
 }
 
 TEST_F(StreamTest, StreamContextCarriesThePeer) {
