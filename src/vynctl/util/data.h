@@ -18,7 +18,9 @@ namespace vyn::util {
 using DataMap = std::map<std::string, YAML::Node>;
 
 // The mapping in the data-directory file `name`. A missing or unreadable
-// file, or one that is no YAML mapping, gives an empty map.
+// file, or one that is no YAML mapping, gives an empty map; one that cannot
+// be read (no regular file, larger than 16 MiB) or expands to more than
+// `kMaxYAMLNodes` values also gives a Warn line on the default logger.
 DataMap ReadData(const std::string& name);
 
 // Replaces the data-directory file `name` with `data` (mode 0644, written
