@@ -202,4 +202,9 @@ Error Decode(const JSON& j, int64_t& out) {
   return Error();
 }
 
+Error Decode(const JSON& j, JSON& out) {
+  out = j;
+  return Error();
+}
+
 }  // namespace vyn::accountutil

@@ -5,12 +5,13 @@
 // kind is an error naming the key. The JSON library's exceptions stop here
 // and come back as error values.
 //
-//   Error Decode(const nlohmann::json& j, Profile& p) {
-//     FieldReader r(j);
-//     r.String("username", p.Username);
-//     r.Object("name", p.Name);        // calls Decode(json, Name&)
-//     return r.error();
-//   }
+//   FieldReader r(j);
+//   r.String("username", p.Username);
+//   r.Object("name", p.Name);        // calls Decode(json, Name&)
+//   return r.error();
+//
+// Records normally do not call it by hand: their field table (fields.h)
+// drives it.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +47,8 @@ Error TypeError(const JSON& value, std::string_view key, std::string_view want);
 // Decoders of the basic kinds, so lists of them work with `DecodeList`.
 Error Decode(const JSON& j, std::string& out);
 Error Decode(const JSON& j, int64_t& out);
+// Any JSON value, kept as it is.
+Error Decode(const JSON& j, JSON& out);
 // Lists and maps of anything that has a Decode.
 template <class T>
 Error DecodeList(const JSON& j, std::vector<T>& out);
@@ -55,6 +58,21 @@ template <class T>
 Error Decode(const JSON& j, std::vector<T>& out);
 template <class T>
 Error Decode(const JSON& j, std::map<std::string, T>& out);
+
+// Records that describe their fields once, in a table (fields.h), read
+// through it; the table's `VisitFields` is found beside the record.
+enum class Omit;
+namespace internal {
+struct FieldProbe {
+  template <class T>
+  void operator()(const char*, T&, Omit) {}
+};
+}  // namespace internal
+template <class R>
+concept HasFieldTable = requires(internal::FieldProbe& visit, R& record) { VisitFields(visit, record); };
+template <class R>
+  requires HasFieldTable<R>
+Error Decode(const JSON& j, R& out);
 
 class FieldReader {
  public:
