@@ -26,6 +26,7 @@
 
 #include "accountlib/util/time.h"
 #include "utils/errors/result.h"
+#include "utils/json/field_reader.h"
 
 namespace vyn::accountutil {
 
@@ -74,23 +75,25 @@ template <class R>
   requires HasFieldTable<R>
 Error Decode(const JSON& j, R& out);
 
-class FieldReader {
+// The one reader of utils/json, worded without a record name, with the
+// account records' value types.
+class FieldReader : public json::FieldReader {
  public:
   // `object` must be a JSON object or null (null reads nothing); anything
   // else is an error.
-  explicit FieldReader(const JSON& object);
+  explicit FieldReader(const JSON& object) : json::FieldReader(object) {}
 
-  void String(const char* key, std::string& out);
+  void String(const char* key, std::string& out) { json::FieldReader::String(key, out); }
   void Int(const char* key, int64_t& out);
   void Uint(const char* key, uint64_t& out);
   void Double(const char* key, double& out);
-  void Bool(const char* key, bool& out);
+  void Bool(const char* key, bool& out) { json::FieldReader::Bool(key, out); }
   // RFC 3339 text; the empty text gives the zero time.
   void Time(const char* key, accountutil::Time& out);
   void StringList(const char* key, std::vector<std::string>& out);
   void OptionalStringList(const char* key, std::optional<std::vector<std::string>>& out);
   // Any JSON value, kept as it is.
-  void Raw(const char* key, JSON& out);
+  void Raw(const char* key, JSON& out) { json::FieldReader::Raw(key, out); }
 
   // A nested record, through the `Decode(const JSON&, T&)` found for T.
   template <class T>
@@ -109,17 +112,6 @@ class FieldReader {
   void List(const char* key, std::vector<T>& out) {
     if (const JSON* v = Find(key)) Set(DecodeList(*v, out));
   }
-
-  // The first error met, or no error.
-  const Error& error() const { return error_; }
-
- private:
-  // The member's value; null when absent, null in JSON, or after an error.
-  const JSON* Find(const char* key);
-  bool Set(Error err);
-
-  const JSON* object_;
-  Error error_;
 };
 
 // Reads a JSON array into `out` with `Decode(const JSON&, T&)` per element;
