@@ -1,5 +1,5 @@
-// The request bodies of the account operations, each with its writer (keys
-// in the order the server documents them) and, where a field is required,
+// The request bodies of the account operations, each with its field table
+// (keys in the order the server documents them) and, where a field is required,
 // its check. Only the account client uses them.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "accountlib/account/records.h"
+#include "accountlib/util/fields.h"
 #include "accountlib/util/json_writer.h"
 #include "accountlib/util/validate.h"
 
@@ -52,21 +53,64 @@ struct EditPasswordReq {
   std::string Password;     // "password"
 };
 
-void WriteJSON(JSONWriter& w, const CreateApplicationReq& r);
-void WriteJSON(JSONWriter& w, const EditAppReq& r);
-void WriteJSON(JSONWriter& w, const GrantReq& r);
-void WriteJSON(JSONWriter& w, const AddAccessKeyReq& r);
-void WriteJSON(JSONWriter& w, const ExchangeReq& r);
-void WriteJSON(JSONWriter& w, const CreateComponentReq& r);
-void WriteJSON(JSONWriter& w, const RegisterUserReq& r);
-void WriteJSON(JSONWriter& w, const EditProfileReq& r);
-void WriteJSON(JSONWriter& w, const EditPasswordReq& r);
+// The field tables of the bodies, written by `WriteJSON` (fields.h).
+template <class V, class R>
+  requires FieldsOf<R, CreateApplicationReq>
+void VisitFields(V& visit, R& r) {
+  visit("name", r.Name, Omit::kNever);
+  visit("id", r.AppID, Omit::kNever);
+  visit("euis", r.EUIs, Omit::kNever);
+}
+template <class V, class R>
+  requires FieldsOf<R, EditAppReq>
+void VisitFields(V& visit, R& r) {
+  visit("name", r.Name, Omit::kEmpty);
+}
+template <class V, class R>
+  requires FieldsOf<R, GrantReq>
+void VisitFields(V& visit, R& r) {
+  visit("rights", r.Rights, Omit::kNever);
+}
+template <class V, class R>
+  requires FieldsOf<R, AddAccessKeyReq>
+void VisitFields(V& visit, R& r) {
+  visit("name", r.Name, Omit::kNever);
+  visit("rights", r.Rights, Omit::kNever);
+}
+template <class V, class R>
+  requires FieldsOf<R, ExchangeReq>
+void VisitFields(V& visit, R& r) {
+  visit("username", r.Username, Omit::kNever);
+  visit("password", r.Password, Omit::kNever);
+}
+template <class V, class R>
+  requires FieldsOf<R, CreateComponentReq>
+void VisitFields(V& visit, R& r) {
+  visit("id", r.ID, Omit::kNever);
+}
+template <class V, class R>
+  requires FieldsOf<R, RegisterUserReq>
+void VisitFields(V& visit, R& r) {
+  visit("username", r.Username, Omit::kEmpty);
+  visit("email", r.Email, Omit::kNever);
+  visit("password", r.Password, Omit::kNever);
+}
+template <class V, class R>
+  requires FieldsOf<R, EditProfileReq>
+void VisitFields(V& visit, R& r) {
+  visit("username", r.Username, Omit::kEmpty);
+  visit("email", r.Email, Omit::kEmpty);
+  visit("name", r.Name, Omit::kEmpty);
+}
+template <class V, class R>
+  requires FieldsOf<R, EditPasswordReq>
+void VisitFields(V& visit, R& r) {
+  visit("old_password", r.OldPassword, Omit::kNever);
+  visit("password", r.Password, Omit::kNever);
+}
 
 errors::Error Validate(const CreateApplicationReq& r);
 errors::Error Validate(const AddAccessKeyReq& r);
 errors::Error Validate(const CreateComponentReq& r);
-
-// Shared pieces of the writers.
-void WriteRights(JSONWriter& w, const NullableList<Right>& rights);
 
 }  // namespace vyn::account::internal

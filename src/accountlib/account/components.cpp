@@ -18,7 +18,7 @@ Result<std::shared_ptr<OAuthClient>> Account::FindOAuthClient(const std::string&
   if (!j.ok()) return j.error();
   if (j->is_null()) return std::shared_ptr<OAuthClient>();
   auto client = std::make_shared<OAuthClient>();
-  if (Error err = Decode(*j, *client)) return err;
+  if (Error err = accountutil::Decode(*j, *client)) return err;
   return client;
 }
 Result<OAuthClient> Account::CreateOAuthClient(const OAuthClient& client) const {

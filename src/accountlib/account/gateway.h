@@ -103,18 +103,106 @@ struct GatewayResponse {
   account::Gateway ToGateway() const;
 };
 
-errors::Error Decode(const JSON& j, Location& out);
-errors::Error Decode(const JSON& j, GatewayAttributes& out);
-errors::Error Decode(const JSON& j, GatewayRouter& out);
-errors::Error Decode(const JSON& j, GatewayOwner& out);
-// "token" in the OAuth token record's own form (as the gateway list has it).
-errors::Error Decode(const JSON& j, Gateway& out);
-errors::Error Decode(const JSON& j, GatewayResponse& out);
-errors::Error Decode(const JSON& j, FrequencyPlan& out);
+// The field tables of these records: read by `Decode`, written by
+// `WriteJSON` (fields.h).
+template <class V, class R>
+  requires FieldsOf<R, Location>
+void VisitFields(V& visit, R& r) {
+  visit("longitude", r.Longitude, Omit::kNever);
+  visit("latitude", r.Latitude, Omit::kNever);
+  visit("altitude", r.Altitude, Omit::kNever);
+}
 
-void WriteJSON(accountutil::JSONWriter& w, const Location& l);
-void WriteJSON(accountutil::JSONWriter& w, const GatewayAttributes& a);
-void WriteJSON(accountutil::JSONWriter& w, const GatewayEdits& e);
+template <class V, class R>
+  requires FieldsOf<R, GatewayAttributes>
+void VisitFields(V& visit, R& r) {
+  visit("brand", r.Brand, Omit::kEmpty);
+  visit("model", r.Model, Omit::kEmpty);
+  visit("placement", r.Placement, Omit::kEmpty);
+  visit("antenna_type", r.AntennaType, Omit::kEmpty);
+  visit("antenna_model", r.AntennaModel, Omit::kEmpty);
+  visit("description", r.Description, Omit::kEmpty);
+}
+
+template <class V, class R>
+  requires FieldsOf<R, GatewayRouter>
+void VisitFields(V& visit, R& r) {
+  visit("id", r.ID, Omit::kNever);
+  visit("address", r.NetAddress, Omit::kNever);
+  visit("mqtt_address", r.MQTTAddress, Omit::kNever);
+}
+
+template <class V, class R>
+  requires FieldsOf<R, GatewayOwner>
+void VisitFields(V& visit, R& r) {
+  visit("id", r.ID, Omit::kNever);
+  visit("username", r.Username, Omit::kNever);
+}
+
+// The members every form of a gateway shares; "token" differs.
+template <class V, class R>
+  requires FieldsOf<R, Gateway>
+void VisitGatewayMembers(V& visit, R& g) {
+  visit("id", g.ID, Omit::kNever);
+  visit("activated", g.Activated, Omit::kNever);
+  visit("frequency_plan", g.FrequencyPlan, Omit::kNever);
+  visit("frequency_plan_url", g.FrequencyPlanURL, Omit::kNever);
+  visit("auto_update", g.AutoUpdate, Omit::kNever);
+  visit("location_public", g.LocationPublic, Omit::kNever);
+  visit("status_public", g.StatusPublic, Omit::kNever);
+  visit("owner_public", g.OwnerPublic, Omit::kNever);
+  visit("antenna_location", g.AntennaLocation, Omit::kEmpty);
+  visit("collaborators", g.Collaborators, Omit::kNever);
+  visit("key", g.Key, Omit::kNever);
+  visit("attributes", g.Attributes, Omit::kNever);
+  visit("router", g.Router, Omit::kEmpty);
+  visit("fallback_routers", g.FallbackRouters, Omit::kNever);
+  visit("beta_updates", g.BetaUpdates, Omit::kNever);
+  visit("owner", g.Owner, Omit::kNever);
+}
+
+// "token" in the OAuth token record's own form (as the gateway list has it).
+template <class V, class R>
+  requires FieldsOf<R, Gateway>
+void VisitFields(V& visit, R& g) {
+  VisitGatewayMembers(visit, g);
+  visit("token", g.Token, Omit::kEmpty);
+}
+
+// "token" as the server's {"access_token","expires_in"}.
+template <class V, class R>
+  requires FieldsOf<R, GatewayResponse>
+void VisitFields(V& visit, R& r) {
+  VisitGatewayMembers(visit, r.Gateway);
+  visit("token", r.GWToken, Omit::kEmpty);
+}
+
+template <class V, class R>
+  requires FieldsOf<R, FrequencyPlan>
+void VisitFields(V& visit, R& r) {
+  visit("id", r.ID, Omit::kNever);
+  visit("name", r.Name, Omit::kNever);
+  visit("description", r.Description, Omit::kNever);
+  visit("url", r.URL, Omit::kNever);
+  visit("base_freq", r.BaseFrequency, Omit::kNever);
+}
+
+// Only the members that are set.
+template <class V, class R>
+  requires FieldsOf<R, GatewayEdits>
+void VisitFields(V& visit, R& e) {
+  visit("owner", e.Owner, Omit::kEmpty);
+  visit("location_public", e.LocationPublic, Omit::kEmpty);
+  visit("status_public", e.StatusPublic, Omit::kEmpty);
+  visit("owner_public", e.OwnerPublic, Omit::kEmpty);
+  visit("frequency_plan", e.FrequencyPlan, Omit::kEmpty);
+  visit("auto_update", e.AutoUpdate, Omit::kEmpty);
+  visit("antenna_location", e.AntennaLocation, Omit::kEmpty);
+  visit("attributes", e.Attributes, Omit::kEmpty);
+  visit("router", e.Router, Omit::kEmpty);
+  visit("fallback_routers", e.FallbackRouters, Omit::kEmpty);
+  visit("beta_updates", e.BetaUpdates, Omit::kEmpty);
+}
 
 namespace internal {
 struct RegisterGatewayReq {
@@ -124,7 +212,16 @@ struct RegisterGatewayReq {
   std::map<std::string, JSON> Attributes;     // "attributes", left out when empty
   std::string Router;                         // "router", left out when empty
 };
-void WriteJSON(accountutil::JSONWriter& w, const RegisterGatewayReq& r);
+
+template <class V, class R>
+  requires FieldsOf<R, RegisterGatewayReq>
+void VisitFields(V& visit, R& r) {
+  visit("id", r.ID, Omit::kNever);
+  visit("frequency_plan", r.FrequencyPlan, Omit::kNever);
+  visit("antenna_location", r.AntennaLocation, Omit::kEmpty);
+  visit("attributes", r.Attributes, Omit::kEmpty);
+  visit("router", r.Router, Omit::kEmpty);
+}
 }  // namespace internal
 
 }  // namespace vyn::account

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "accountlib/claims/claims.h"
 #include "accountlib/oauth/token.h"
+#include "accountlib/util/fields.h"
 #include "accountlib/util/json_reader.h"
 #include "accountlib/util/json_writer.h"
 #include "accountlib/util/time.h"
@@ -20,7 +22,11 @@
 
 namespace vyn::account {
 
+using accountutil::Decode;
+using accountutil::FieldsOf;
 using accountutil::JSON;
+using accountutil::Omit;
+using accountutil::WriteJSON;
 using types::Right;
 
 // A list whose absence is written as null.
@@ -63,12 +69,8 @@ struct OAuthClient {
   bool Official = false;                  // "official"
 };
 
-struct Name {
-  std::string First;  // "first"
-  std::string Last;   // "last"
-  // First, a blank, Last (the blank also when a part is empty).
-  std::string String() const { return First + " " + Last; }
-};
+// The one name record of the account side, shared with the token claims.
+using claims::Name;
 
 struct Profile {
   std::string Username;               // "username"
@@ -85,23 +87,77 @@ struct TokenResponse {
   oauth::Token Token() const;
 };
 
-// Readers found by the engine for these records.
-errors::Error Decode(const JSON& j, Collaborator& out);
-errors::Error Decode(const JSON& j, Application& out);
-errors::Error Decode(const JSON& j, Component& out);
-errors::Error Decode(const JSON& j, OAuthClient& out);
-errors::Error Decode(const JSON& j, Name& out);
-errors::Error Decode(const JSON& j, Profile& out);
-errors::Error Decode(const JSON& j, TokenResponse& out);
+// The field tables of these records: read by `Decode`, written by
+// `WriteJSON` (fields.h).
+template <class V, class R>
+  requires FieldsOf<R, Collaborator>
+void VisitFields(V& visit, R& r) {
+  visit("username", r.Username, Omit::kNever);
+  visit("rights", r.Rights, Omit::kNever);
+}
 
-// Writer of an OAuth client as a request body.
-void WriteJSON(accountutil::JSONWriter& w, const OAuthClient& client);
+template <class V, class R>
+  requires FieldsOf<R, Application>
+void VisitFields(V& visit, R& r) {
+  visit("id", r.ID, Omit::kNever);
+  visit("name", r.Name, Omit::kNever);
+  visit("euis", r.EUIs, Omit::kNever);
+  visit("access_keys", r.AccessKeys, Omit::kNever);
+  visit("created", r.Created, Omit::kNever);
+  visit("collaborators", r.Collaborators, Omit::kNever);
+}
+
+template <class V, class R>
+  requires FieldsOf<R, Component>
+void VisitFields(V& visit, R& r) {
+  visit("type", r.Type, Omit::kNever);
+  visit("id", r.ID, Omit::kNever);
+  visit("created", r.Created, Omit::kNever);
+  visit("collaborators", r.Collaborators, Omit::kNever);
+}
+
+template <class V, class R>
+  requires FieldsOf<R, OAuthClient>
+void VisitFields(V& visit, R& r) {
+  visit("name", r.Name, Omit::kNever);
+  visit("description", r.Description, Omit::kNever);
+  visit("secret", r.Secret, Omit::kEmpty);
+  visit("uri", r.URI, Omit::kEmpty);
+  visit("grants", r.Grants, Omit::kNever);
+  visit("scope", r.Scope, Omit::kNever);
+  visit("accepted", r.Accepted, Omit::kNever);
+  visit("rejected", r.Rejected, Omit::kNever);
+  visit("official", r.Official, Omit::kNever);
+}
+
+template <class V, class R>
+  requires FieldsOf<R, Profile>
+void VisitFields(V& visit, R& r) {
+  visit("username", r.Username, Omit::kNever);
+  visit("email", r.Email, Omit::kNever);
+  visit("name", r.Name, Omit::kEmpty);
+}
+
+template <class V, class R>
+  requires FieldsOf<R, TokenResponse>
+void VisitFields(V& visit, R& r) {
+  visit("access_token", r.AccessToken, Omit::kNever);
+  visit("expires_in", r.ExpiresIn, Omit::kNever);
+}
 
 }  // namespace vyn::account
 
 namespace vyn::types {
 // The rights and identifiers of the core types, read by the same rules.
-errors::Error Decode(const accountutil::JSON& j, AccessKey& out);
 errors::Error Decode(const accountutil::JSON& j, AppEUI& out);
 errors::Error Decode(const accountutil::JSON& j, Right& out);
+
+template <class V, class R>
+  requires accountutil::FieldsOf<R, AccessKey>
+void VisitFields(V& visit, R& r) {
+  using accountutil::Omit;
+  visit("name", r.Name, Omit::kNever);
+  visit("key", r.Key, Omit::kNever);
+  visit("rights", r.Rights, Omit::kNever);
+}
 }  // namespace vyn::types

@@ -10,7 +10,6 @@
 namespace vyn::claims {
 namespace {
 
-using accountutil::FieldReader;
 using accountutil::JSON;
 
 bool Contains(const std::vector<types::Right>& rights, const types::Right& right) {
@@ -38,30 +37,9 @@ errors::Error DecodeRightsMap(const JSON& j, const char* key,
 
 }  // namespace
 
-// Found by the JSON reader for these records.
-errors::Error Decode(const JSON& j, Name& name) {
-  FieldReader r(j);
-  r.String("first", name.First);
-  r.String("last", name.Last);
-  return r.error();
-}
-
+// Found by the JSON reader: the table's keys, then the rights maps.
 errors::Error Decode(const JSON& j, Claims& c) {
-  FieldReader r(j);
-  r.String("aud", c.Audience);
-  r.Int("exp", c.ExpiresAt);
-  r.String("jti", c.Id);
-  r.Int("iat", c.IssuedAt);
-  r.String("iss", c.Issuer);
-  r.Int("nbf", c.NotBefore);
-  r.String("sub", c.Subject);
-  r.String("client", c.Client);
-  r.StringList("scope", c.Scope);
-  r.String("type", c.Type);
-  r.String("username", c.Username);
-  r.String("email", c.Email);
-  r.Object("name", c.Name);
-  if (r.error()) return r.error();
+  if (errors::Error err = accountutil::Decode(j, c)) return err;
   for (auto [key, map] : {std::pair{"apps", &c.Apps}, std::pair{"gateways", &c.Gateways},
                           std::pair{"components", &c.Components}}) {
     if (errors::Error err = DecodeRightsMap(j, key, *map)) return err;

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "accountlib/util/fields.h"
 #include "core/types/access_key.h"
 #include "utils/errors/result.h"
 
@@ -44,10 +45,21 @@ struct StandardClaims {
   bool VerifyNotBefore(int64_t now, bool required) const;
 };
 
+// A person's name as the account server gives it, in tokens and profiles.
 struct Name {
   std::string First;  // "first"
   std::string Last;   // "last"
+  // First, a blank, Last (the blank also when a part is empty).
+  std::string String() const { return First + " " + Last; }
 };
+
+template <class V, class R>
+  requires accountutil::FieldsOf<R, Name>
+void VisitFields(V& visit, R& r) {
+  using accountutil::Omit;
+  visit("first", r.First, Omit::kNever);
+  visit("last", r.Last, Omit::kNever);
+}
 
 struct Claims : StandardClaims {
   std::string Client;                                           // "client"
@@ -71,6 +83,27 @@ struct Claims : StandardClaims {
   bool ComponentRight(std::string_view component_id, const types::Right& right) const;
   const std::string& GetIssuer() const { return Issuer; }
 };
+
+// The claims' keys apart from the rights maps, which claims.cpp reads by
+// their own rule.
+template <class V, class R>
+  requires accountutil::FieldsOf<R, Claims>
+void VisitFields(V& visit, R& c) {
+  using accountutil::Omit;
+  visit("aud", c.Audience, Omit::kNever);
+  visit("exp", c.ExpiresAt, Omit::kNever);
+  visit("jti", c.Id, Omit::kNever);
+  visit("iat", c.IssuedAt, Omit::kNever);
+  visit("iss", c.Issuer, Omit::kNever);
+  visit("nbf", c.NotBefore, Omit::kNever);
+  visit("sub", c.Subject, Omit::kNever);
+  visit("client", c.Client, Omit::kNever);
+  visit("scope", c.Scope, Omit::kNever);
+  visit("type", c.Type, Omit::kNever);
+  visit("username", c.Username, Omit::kNever);
+  visit("email", c.Email, Omit::kNever);
+  visit("name", c.Name, Omit::kNever);
+}
 
 // The claims in the payload of `token`. Fails with "Invalid access token
 // segments" when the token does not have exactly three dot-separated parts,

@@ -14,22 +14,8 @@ bool Token::Valid() const {
 
 std::string EncodeToken(const Token& t) {
   accountutil::JSONWriter w;
-  w.BeginObject();
-  w.StringMember("access_token", t.AccessToken);
-  w.OptionalStringMember("token_type", t.TokenType);
-  w.OptionalStringMember("refresh_token", t.RefreshToken);
-  w.StringMember("expiry", accountutil::FormatRFC3339NanoLocal(t.Expiry));
-  w.EndObject();
+  accountutil::WriteJSON(w, t);
   return w.str();
-}
-
-errors::Error Decode(const accountutil::JSON& j, Token& t) {
-  accountutil::FieldReader r(j);
-  r.String("access_token", t.AccessToken);
-  r.String("token_type", t.TokenType);
-  r.String("refresh_token", t.RefreshToken);
-  r.Time("expiry", t.Expiry);
-  return r.error();
 }
 
 Result<Token> DecodeToken(std::string_view text) {

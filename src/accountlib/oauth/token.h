@@ -12,6 +12,7 @@
 #include <chrono>
 #include <string>
 
+#include "accountlib/util/fields.h"
 #include "accountlib/util/json_reader.h"
 #include "accountlib/util/time.h"
 #include "utils/errors/result.h"
@@ -37,10 +38,24 @@ struct Token {
   friend bool operator==(const Token&, const Token&) = default;
 };
 
+// The field table of the JSON form above.
+template <class V, class R>
+  requires accountutil::FieldsOf<R, Token>
+void VisitFields(V& visit, R& t) {
+  using accountutil::Omit;
+  visit("access_token", t.AccessToken, Omit::kNever);
+  visit("token_type", t.TokenType, Omit::kEmpty);
+  visit("refresh_token", t.RefreshToken, Omit::kEmpty);
+  visit("expiry", t.Expiry, Omit::kNever);
+}
+
+// Read and written through the table (fields.h).
+using accountutil::Decode;
+using accountutil::WriteJSON;
+
 // The JSON form above, without a line feed.
 std::string EncodeToken(const Token& token);
 // Reads the JSON form; unknown keys are ignored.
 Result<Token> DecodeToken(std::string_view text);
-errors::Error Decode(const accountutil::JSON& j, Token& token);
 
 }  // namespace vyn::oauth

@@ -7,19 +7,6 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-std::string KindName(const JSON& v) {
-  switch (v.type()) {
-    case JSON::value_t::object: return "object";
-    case JSON::value_t::array: return "array";
-    case JSON::value_t::string: return "string";
-    case JSON::value_t::boolean: return "bool";
-    case JSON::value_t::number_integer:
-    case JSON::value_t::number_unsigned:
-    case JSON::value_t::number_float: return "number";
-    default: return "null";
-  }
-}
-
 // The JSON library prefixes its messages with its own exception id.
 std::string CleanMessage(const char* what) {
   std::string m = what;
@@ -82,38 +69,7 @@ Result<JSON> ParseJSON(std::string_view text) {
 }
 
 Error TypeError(const JSON& value, std::string_view key, std::string_view want) {
-  if (key.empty()) {
-    return errors::New(format::Sprintf("json: cannot unmarshal %s into value of type %s",
-                                       KindName(value), std::string(want)));
-  }
-  return errors::New(format::Sprintf("json: cannot unmarshal %s into field %q of type %s",
-                                     KindName(value), std::string(key), std::string(want)));
-}
-
-FieldReader::FieldReader(const JSON& object) : object_(&object) {
-  if (!object.is_object() && !object.is_null()) error_ = TypeError(object, "", "object");
-}
-
-const JSON* FieldReader::Find(const char* key) {
-  if (error_ || !object_->is_object()) return nullptr;
-  auto it = object_->find(key);
-  if (it == object_->end() || it->is_null()) return nullptr;
-  return &*it;
-}
-
-bool FieldReader::Set(Error err) {
-  if (err && !error_) error_ = err;
-  return !err;
-}
-
-void FieldReader::String(const char* key, std::string& out) {
-  const JSON* v = Find(key);
-  if (!v) return;
-  if (!v->is_string()) {
-    Set(TypeError(*v, key, "string"));
-    return;
-  }
-  out = v->get<std::string>();
+  return json::TypeError(value, key, want);
 }
 
 void FieldReader::Int(const char* key, int64_t& out) {
@@ -123,7 +79,7 @@ void FieldReader::Int(const char* key, int64_t& out) {
     out = v->get<int64_t>();
     return;
   }
-  Set(TypeError(*v, key, "integer"));
+  Mismatch(key, *v, "integer");
 }
 
 void FieldReader::Uint(const char* key, uint64_t& out) {
@@ -133,34 +89,24 @@ void FieldReader::Uint(const char* key, uint64_t& out) {
     out = v->get<uint64_t>();
     return;
   }
-  Set(TypeError(*v, key, "unsigned integer"));
+  Mismatch(key, *v, "unsigned integer");
 }
 
 void FieldReader::Double(const char* key, double& out) {
   const JSON* v = Find(key);
   if (!v) return;
   if (!v->is_number()) {
-    Set(TypeError(*v, key, "number"));
+    Mismatch(key, *v, "number");
     return;
   }
   out = v->get<double>();
-}
-
-void FieldReader::Bool(const char* key, bool& out) {
-  const JSON* v = Find(key);
-  if (!v) return;
-  if (!v->is_boolean()) {
-    Set(TypeError(*v, key, "bool"));
-    return;
-  }
-  out = v->get<bool>();
 }
 
 void FieldReader::Time(const char* key, accountutil::Time& out) {
   const JSON* v = Find(key);
   if (!v) return;
   if (!v->is_string()) {
-    Set(TypeError(*v, key, "time"));
+    Mismatch(key, *v, "time");
     return;
   }
   const std::string& text = v->get_ref<const std::string&>();
@@ -184,10 +130,6 @@ void FieldReader::OptionalStringList(const char* key,
   if (Set(DecodeList(*v, list))) out = std::move(list);
 }
 
-void FieldReader::Raw(const char* key, JSON& out) {
-  if (const JSON* v = Find(key)) out = *v;
-}
-
 Error Decode(const JSON& j, std::string& out) {
   if (j.is_null()) return Error();
   if (!j.is_string()) return TypeError(j, "", "string");
@@ -199,6 +141,11 @@ Error Decode(const JSON& j, int64_t& out) {
   if (j.is_null()) return Error();
   if (!j.is_number_integer()) return TypeError(j, "", "integer");
   out = j.get<int64_t>();
+  return Error();
+}
+
+Error Decode(const JSON& j, JSON& out) {
+  out = j;
   return Error();
 }
 

@@ -5,12 +5,13 @@
 // kind is an error naming the key. The JSON library's exceptions stop here
 // and come back as error values.
 //
-//   Error Decode(const nlohmann::json& j, Profile& p) {
-//     FieldReader r(j);
-//     r.String("username", p.Username);
-//     r.Object("name", p.Name);        // calls Decode(json, Name&)
-//     return r.error();
-//   }
+//   FieldReader r(j);
+//   r.String("username", p.Username);
+//   r.Object("name", p.Name);        // calls Decode(json, Name&)
+//   return r.error();
+//
+// Records normally do not call it by hand: their field table (fields.h)
+// drives it.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,7 @@
 
 #include "accountlib/util/time.h"
 #include "utils/errors/result.h"
+#include "utils/json/field_reader.h"
 
 namespace vyn::accountutil {
 
@@ -46,6 +48,8 @@ Error TypeError(const JSON& value, std::string_view key, std::string_view want);
 // Decoders of the basic kinds, so lists of them work with `DecodeList`.
 Error Decode(const JSON& j, std::string& out);
 Error Decode(const JSON& j, int64_t& out);
+// Any JSON value, kept as it is.
+Error Decode(const JSON& j, JSON& out);
 // Lists and maps of anything that has a Decode.
 template <class T>
 Error DecodeList(const JSON& j, std::vector<T>& out);
@@ -56,23 +60,40 @@ Error Decode(const JSON& j, std::vector<T>& out);
 template <class T>
 Error Decode(const JSON& j, std::map<std::string, T>& out);
 
-class FieldReader {
+// Records that describe their fields once, in a table (fields.h), read
+// through it; the table's `VisitFields` is found beside the record.
+enum class Omit;
+namespace internal {
+struct FieldProbe {
+  template <class T>
+  void operator()(const char*, T&, Omit) {}
+};
+}  // namespace internal
+template <class R>
+concept HasFieldTable = requires(internal::FieldProbe& visit, R& record) { VisitFields(visit, record); };
+template <class R>
+  requires HasFieldTable<R>
+Error Decode(const JSON& j, R& out);
+
+// The one reader of utils/json, worded without a record name, with the
+// account records' value types.
+class FieldReader : public json::FieldReader {
  public:
   // `object` must be a JSON object or null (null reads nothing); anything
   // else is an error.
-  explicit FieldReader(const JSON& object);
+  explicit FieldReader(const JSON& object) : json::FieldReader(object) {}
 
-  void String(const char* key, std::string& out);
+  void String(const char* key, std::string& out) { json::FieldReader::String(key, out); }
   void Int(const char* key, int64_t& out);
   void Uint(const char* key, uint64_t& out);
   void Double(const char* key, double& out);
-  void Bool(const char* key, bool& out);
+  void Bool(const char* key, bool& out) { json::FieldReader::Bool(key, out); }
   // RFC 3339 text; the empty text gives the zero time.
   void Time(const char* key, accountutil::Time& out);
   void StringList(const char* key, std::vector<std::string>& out);
   void OptionalStringList(const char* key, std::optional<std::vector<std::string>>& out);
   // Any JSON value, kept as it is.
-  void Raw(const char* key, JSON& out);
+  void Raw(const char* key, JSON& out) { json::FieldReader::Raw(key, out); }
 
   // A nested record, through the `Decode(const JSON&, T&)` found for T.
   template <class T>
@@ -91,17 +112,6 @@ class FieldReader {
   void List(const char* key, std::vector<T>& out) {
     if (const JSON* v = Find(key)) Set(DecodeList(*v, out));
   }
-
-  // The first error met, or no error.
-  const Error& error() const { return error_; }
-
- private:
-  // The member's value; null when absent, null in JSON, or after an error.
-  const JSON* Find(const char* key);
-  bool Set(Error err);
-
-  const JSON* object_;
-  Error error_;
 };
 
 // Reads a JSON array into `out` with `Decode(const JSON&, T&)` per element;

@@ -13,11 +13,17 @@
 #include <string>
 #include <string_view>
 
+#include "accountlib/util/json_reader.h"
 #include "utils/json/writer.h"
 
 namespace vyn::accountutil {
 
 using JSONWriter = json::Writer;
+
+// Records with a field table (fields.h) write through it, as an object.
+template <class R>
+  requires HasFieldTable<R>
+void WriteJSON(JSONWriter& w, const R& record);
 
 // `s` as a JSON string literal (`json::Quote`).
 std::string QuoteJSON(std::string_view s);
