@@ -47,4 +47,18 @@ std::vector<const MessageType*> Registry::Messages() const {
   return order_;
 }
 
+std::vector<const EnumType*> Registry::Enums() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  std::vector<const EnumType*> out;
+  for (const auto& [name, e] : enums_) out.push_back(e);
+  return out;
+}
+
+std::vector<const SchemaFile*> Registry::Files() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  std::vector<const SchemaFile*> out;
+  for (const auto& [path, f] : files_) out.push_back(f);
+  return out;
+}
+
 }  // namespace vyn::codec

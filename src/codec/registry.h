@@ -34,6 +34,10 @@ class Registry {
   bool HasMapEntry(std::string_view full_name) const;
   // Every message class, in registration order.
   std::vector<const MessageType*> Messages() const;
+  // Every enum, by full name.
+  std::vector<const EnumType*> Enums() const;
+  // Every schema file, by import path.
+  std::vector<const SchemaFile*> Files() const;
 
   void Add(const SchemaFile& file, std::initializer_list<const EnumType*> enums,
            std::initializer_list<const MessageType*> messages);

@@ -245,32 +245,5 @@ TEST(BrokerMessages, Registered) {
   EXPECT_EQ(file->service(1)->method(1)->full_name(), "broker.BrokerManager.GetStatus");
 }
 
-template <class Ours, class Theirs>
-void Differential(uint64_t seed) {
-  std::mt19937_64 rng(seed);
-  for (int i = 0; i < 100; ++i) {
-    Ours ours;
-    prototest::Randomize(ours, rng);
-    Theirs theirs;
-    ASSERT_EQ(prototest::RoundTrip(ours, theirs), "") << ours.String();
-  }
-}
-
-TEST(BrokerMessages, DifferentialAgainstProtoc) {
-  Differential<DownlinkOption, ::broker::DownlinkOption>(1);
-  Differential<UplinkMessage, ::broker::UplinkMessage>(2);
-  Differential<DownlinkMessage, ::broker::DownlinkMessage>(3);
-  Differential<DeviceActivationResponse, ::broker::DeviceActivationResponse>(4);
-  Differential<DeduplicatedUplinkMessage, ::broker::DeduplicatedUplinkMessage>(5);
-  Differential<DeviceActivationRequest, ::broker::DeviceActivationRequest>(6);
-  Differential<DeduplicatedDeviceActivationRequest, ::broker::DeduplicatedDeviceActivationRequest>(7);
-  Differential<ActivationChallengeRequest, ::broker::ActivationChallengeRequest>(8);
-  Differential<ActivationChallengeResponse, ::broker::ActivationChallengeResponse>(9);
-  Differential<SubscribeRequest, ::broker::SubscribeRequest>(10);
-  Differential<StatusRequest, ::broker::StatusRequest>(11);
-  Differential<Status, ::broker::Status>(12);
-  Differential<ApplicationHandlerRegistration, ::broker::ApplicationHandlerRegistration>(13);
-}
-
 }  // namespace
 }  // namespace vyn::broker

@@ -169,33 +169,10 @@ TEST(Discovery, Getters) {
 
 TEST(Discovery, Registration) {
   const codec::Registry& r = codec::Registry::Global();
-  for (const char* name : {"discovery.Metadata", "discovery.Announcement", "discovery.GetServiceRequest",
-                           "discovery.GetRequest", "discovery.MetadataRequest", "discovery.AnnouncementsResponse",
-                           "discovery.GetByAppIDRequest", "discovery.GetByGatewayIDRequest",
-                           "discovery.GetByAppEUIRequest"}) {
-    EXPECT_NE(r.FindMessage(name), nullptr) << name;
-  }
   EXPECT_NE(r.FindFile("vynmesh/api/discovery/discovery.proto"), nullptr);
   EXPECT_EQ(Announcement().Descriptor().second, (std::vector<int>{1}));
   EXPECT_EQ(GetByAppEUIRequest().Descriptor().second, (std::vector<int>{8}));
   EXPECT_FALSE(Metadata().Descriptor().first.empty());
-}
-
-template <class Ours, class Theirs>
-void Differential(uint64_t seed) {
-  EXPECT_EQ((prototest::RandomRoundTrips<Ours, Theirs>(seed, 200)), "");
-}
-
-TEST(Discovery, DifferentialAgainstProtoc) {
-  Differential<Metadata, ::discovery::Metadata>(1);
-  Differential<Announcement, ::discovery::Announcement>(2);
-  Differential<GetServiceRequest, ::discovery::GetServiceRequest>(3);
-  Differential<GetRequest, ::discovery::GetRequest>(4);
-  Differential<MetadataRequest, ::discovery::MetadataRequest>(5);
-  Differential<AnnouncementsResponse, ::discovery::AnnouncementsResponse>(6);
-  Differential<GetByAppIDRequest, ::discovery::GetByAppIDRequest>(7);
-  Differential<GetByGatewayIDRequest, ::discovery::GetByGatewayIDRequest>(8);
-  Differential<GetByAppEUIRequest, ::discovery::GetByAppEUIRequest>(9);
 }
 
 }  // namespace

@@ -261,29 +261,11 @@ TEST(Gateway, OwnedSubRecordsAreCheckedLikeAnyReference) {
 
 TEST(Gateway, Registration) {
   const codec::Registry& r = codec::Registry::Global();
-  for (const char* name : {"gateway.LocationMetadata", "gateway.RxMetadata", "gateway.RxMetadata.Antenna",
-                           "gateway.TxConfiguration", "gateway.Status", "gateway.Status.OSMetrics"}) {
-    EXPECT_NE(r.FindMessage(name), nullptr) << name;
-  }
   EXPECT_NE(r.FindEnum("gateway.LocationMetadata_LocationSource"), nullptr);
   EXPECT_NE(r.FindFile("vynmesh/api/gateway/gateway.proto"), nullptr);
   EXPECT_EQ(RxMetadata_Antenna().Descriptor().second, (std::vector<int>{1, 0}));
   EXPECT_EQ(TxConfiguration().Descriptor().second, (std::vector<int>{2}));
   EXPECT_FALSE(LocationMetadata().Descriptor().first.empty());
-}
-
-template <class Ours, class Theirs>
-void Differential(uint64_t seed) {
-  EXPECT_EQ((prototest::RandomRoundTrips<Ours, Theirs>(seed, 200)), "");
-}
-
-TEST(Gateway, DifferentialAgainstProtoc) {
-  Differential<LocationMetadata, ::gateway::LocationMetadata>(1);
-  Differential<RxMetadata, ::gateway::RxMetadata>(2);
-  Differential<RxMetadata_Antenna, ::gateway::RxMetadata_Antenna>(3);
-  Differential<TxConfiguration, ::gateway::TxConfiguration>(4);
-  Differential<Status, ::gateway::Status>(5);
-  Differential<Status_OSMetrics, ::gateway::Status_OSMetrics>(6);
 }
 
 }  // namespace

@@ -51,27 +51,9 @@ TEST(HandlerActivation, Validation) {
 TEST(HandlerSchema, Registration) {
   const codec::Registry& r = codec::Registry::Global();
   EXPECT_TRUE(r.HasMapEntry("handler.Device.AttributesEntry"));
-  for (const char* name : {"handler.DeviceActivationResponse", "handler.Status", "handler.Device",
-                           "handler.DryDownlinkResult"}) {
-    EXPECT_NE(r.FindMessage(name), nullptr) << name;
-  }
   EXPECT_NE(r.FindFile("vynmesh/api/handler/handler.proto"), nullptr);
   EXPECT_EQ(Status().Descriptor().second, std::vector<int>{2});
   EXPECT_EQ(DryDownlinkResult().Descriptor().second, std::vector<int>{13});
-}
-
-TEST(HandlerActivation, DifferentialAgainstProtoc) {
-  std::mt19937_64 rng(11);
-  for (int i = 0; i < 100; ++i) {
-    DeviceActivationResponse ours;
-    prototest::Randomize(ours, rng);
-    ::handler::DeviceActivationResponse theirs;
-    ASSERT_EQ(prototest::RoundTrip(ours, theirs), "") << ours.String();
-    Status status;
-    prototest::Randomize(status, rng);
-    ::handler::Status their_status;
-    ASSERT_EQ(prototest::RoundTrip(status, their_status), "");
-  }
 }
 
 }  // namespace

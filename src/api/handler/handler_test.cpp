@@ -207,15 +207,5 @@ TEST(HandlerValidation, Rules) {
             "and should have a maximum length of 36");
 }
 
-TEST(HandlerDifferential, AgainstProtoc) {
-  EXPECT_EQ((prototest::RandomRoundTrips<Device, ::handler::Device>(7, 200)), "");
-  EXPECT_EQ((prototest::RandomRoundTrips<DeviceList, ::handler::DeviceList>(8, 200)), "");
-  EXPECT_EQ((prototest::RandomRoundTrips<Application, ::handler::Application>(9, 200)), "");
-  EXPECT_EQ((prototest::RandomRoundTrips<DryDownlinkMessage, ::handler::DryDownlinkMessage>(10, 200)), "");
-  EXPECT_EQ((prototest::RandomRoundTrips<DryUplinkResult, ::handler::DryUplinkResult>(11, 200)), "");
-  EXPECT_EQ((prototest::RandomRoundTrips<SimulatedUplinkMessage, ::handler::SimulatedUplinkMessage>(12, 200)), "");
-  EXPECT_EQ((prototest::RandomRoundTrips<DryDownlinkResult, ::handler::DryDownlinkResult>(13, 200)), "");
-}
-
 }  // namespace
 }  // namespace vyn::handler

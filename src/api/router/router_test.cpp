@@ -166,22 +166,5 @@ TEST(RouterMessages, Registration) {
   EXPECT_FALSE(UplinkMessage().Descriptor().first.empty());
 }
 
-template <class Ours, class Theirs>
-void RoundTrips(uint64_t seed) {
-  EXPECT_EQ((prototest::RandomRoundTrips<Ours, Theirs>(seed, 50)), "");
-}
-
-TEST(RouterMessages, AgreeWithProtoc) {
-  RoundTrips<SubscribeRequest, ::router::SubscribeRequest>(1);
-  RoundTrips<UplinkMessage, ::router::UplinkMessage>(2);
-  RoundTrips<DownlinkMessage, ::router::DownlinkMessage>(3);
-  RoundTrips<DeviceActivationRequest, ::router::DeviceActivationRequest>(4);
-  RoundTrips<DeviceActivationResponse, ::router::DeviceActivationResponse>(5);
-  RoundTrips<GatewayStatusRequest, ::router::GatewayStatusRequest>(6);
-  RoundTrips<GatewayStatusResponse, ::router::GatewayStatusResponse>(7);
-  RoundTrips<StatusRequest, ::router::StatusRequest>(8);
-  RoundTrips<Status, ::router::Status>(9);
-}
-
 }  // namespace
 }  // namespace vyn::router

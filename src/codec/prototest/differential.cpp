@@ -178,11 +178,11 @@ std::vector<uint8_t> Hex(std::string_view hex) {
 }
 
 std::string ToHex(const std::vector<uint8_t>& bytes) {
-  static const char* digits = "0123456789ABCDEF";
+  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string out;
   for (uint8_t x : bytes) {
-    out += digits[x >> 4];
-    out += digits[x & 15];
+    out += kDigits[x >> 4];
+    out += kDigits[x & 15];
   }
   return out;
 }

@@ -11,10 +11,10 @@ void PrintKV(std::string_view key, const format::Arg& value, std::ostream& out) 
   std::string text;
   if (std::holds_alternative<format::Arg::Nil>(value.value())) return;
   if (auto* bytes = std::get_if<format::Arg::Bytes>(&value.value())) {
-    static const char* digits = "0123456789ABCDEF";
+    static constexpr char kDigits[] = "0123456789ABCDEF";
     for (uint8_t b : bytes->data) {
-      text += digits[b >> 4];
-      text += digits[b & 15];
+      text += kDigits[b >> 4];
+      text += kDigits[b & 15];
     }
   } else {
     text = format::Value(value);

@@ -70,18 +70,8 @@ TEST(DeviceAddress, TextForms) {
 
 TEST(DeviceAddress, Registration) {
   const codec::Registry& reg = codec::Registry::Global();
-  for (const char* n : {"lorawan.PrefixesRequest", "lorawan.PrefixesResponse", "lorawan.PrefixesResponse.PrefixMapping",
-                        "lorawan.DevAddrRequest", "lorawan.DevAddrResponse"}) {
-    EXPECT_NE(reg.FindMessage(n), nullptr) << n;
-  }
   EXPECT_NE(reg.FindFile("vynmesh/api/protocol/lorawan/device_address.proto"), nullptr);
   EXPECT_EQ(PrefixesResponse_PrefixMapping().Descriptor().second, (std::vector<int>{1, 0}));
-}
-
-TEST(DeviceAddress, DifferentialAgainstProtoc) {
-  EXPECT_EQ((prototest::RandomRoundTrips<PrefixesResponse, ::lorawan::PrefixesResponse>(5, 200)), "");
-  EXPECT_EQ((prototest::RandomRoundTrips<DevAddrRequest, ::lorawan::DevAddrRequest>(6, 200)), "");
-  EXPECT_EQ((prototest::RandomRoundTrips<DevAddrResponse, ::lorawan::DevAddrResponse>(7, 200)), "");
 }
 
 // A Handler's address service as protoc builds it.

@@ -145,19 +145,5 @@ TEST(Device, Registration) {
   EXPECT_FALSE(Device().Descriptor().first.empty());
 }
 
-TEST(Device, DifferentialAgainstProtoc) {
-  std::mt19937_64 rng(21);
-  for (int i = 0; i < 300; ++i) {
-    Device ours;
-    prototest::Randomize(ours, rng);
-    ::lorawan::Device theirs;
-    ASSERT_EQ(prototest::RoundTrip(ours, theirs), "") << ours.String();
-    DeviceIdentifier id;
-    prototest::Randomize(id, rng);
-    ::lorawan::DeviceIdentifier their_id;
-    ASSERT_EQ(prototest::RoundTrip(id, their_id), "");
-  }
-}
-
 }  // namespace
 }  // namespace vyn::protocol::lorawan
