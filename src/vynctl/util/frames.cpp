@@ -55,10 +55,16 @@ std::vector<uint8_t> Message::Bytes() {
   // A frame built this way always encodes: a port is set, there are no
   // options, and the payload the commands accept stays far below the
   // cipher's and the MIC's limits.
-  (void)phy.EncryptFRMPayload(codecKey(appSKey.Array()));
+  (void)phy.EncryptFRMPayload(PayloadKey(static_cast<uint8_t>(FPort)));
   (void)phy.SetMIC(codecKey(nwkSKey.Array()));
   Result<lorawan::Bytes> out = phy.MarshalBinary();
   return out.ok() ? *out : std::vector<uint8_t>();
+}
+
+lorawan::AES128Key Message::PayloadKey(uint8_t port) const {
+  // Port 0 carries MAC commands, which LoRaWAN 1.0 encrypts with the
+  // network session key; every other port carries application data.
+  return codecKey(port == 0 ? nwkSKey.Array() : appSKey.Array());
 }
 
 errors::Error Message::Unmarshal(const std::vector<uint8_t>& data) {
@@ -81,7 +87,7 @@ errors::Error Message::Unmarshal(const std::vector<uint8_t>& data) {
   // DecryptFRMPayload keeps a port-0 payload as the bytes of its MAC
   // commands, which the codec would otherwise parse and the tool has no use
   // for; other ports give the same bytes either way.
-  (void)phy.EncryptFRMPayload(codecKey(appSKey.Array()));
+  (void)phy.EncryptFRMPayload(PayloadKey(mac->FPort.value_or(1)));
   if (mac->FRMPayload.size() == 1) {
     if (auto* plain = mac->FRMPayload.front().As<lorawan::DataPayload>()) Payload = plain->Bytes;
   }

@@ -18,6 +18,7 @@
 
 #include "core/types/devaddr.h"
 #include "core/types/identifiers.h"
+#include "lorawan/identifiers.h"
 #include "utils/errors/errors.h"
 
 namespace vyn::util {
@@ -31,16 +32,17 @@ class Message {
 
   // The encoded uplink: MHDR (0x40, or 0x80 when confirmed), the address,
   // FCtrl (only the ACK bit), the low 16 bits of FCnt, the port byte
-  // (always present), the payload encrypted with the AppSKey and the MIC
-  // signed with the NwkSKey; the full low 32 bits of FCnt feed the cipher
+  // (always present), the payload encrypted with the AppSKey (with the
+  // NwkSKey on port 0, which carries MAC commands) and the MIC signed with
+  // the NwkSKey; the full low 32 bits of FCnt feed the cipher
   // and the MIC. A payload without a port is sent on port 1, and FPort
   // stays 1 afterwards. Never fails.
   std::vector<uint8_t> Bytes();
 
   // Reads a frame of this session: FCnt becomes the 16 bits on air, FPort
   // the port byte (-1 without one) and Payload the decrypted payload (empty
-  // without one). On port 0 the payload holds MAC commands; Payload then
-  // gets their decrypted bytes as they were on air. Fails with "Invalid MIC"
+  // without one). On port 0 the payload holds MAC commands, decrypted with
+  // the NwkSKey; Payload then gets their bytes as they were sent. Fails with "Invalid MIC"
   // (a MIC that differs or that cannot be computed, as for bytes that do not
   // decode) or "No MACPayload" (a correctly signed join request); after a
   // failure the record is unchanged.
@@ -53,6 +55,9 @@ class Message {
   std::vector<uint8_t> Payload;  // plain application payload
 
  private:
+  // The key of the payload cipher on `port`.
+  lorawan::AES128Key PayloadKey(uint8_t port) const;
+
   types::DevAddr devAddr;
   types::NwkSKey nwkSKey;
   types::AppSKey appSKey;
