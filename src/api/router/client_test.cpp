@@ -6,6 +6,7 @@
 #include "api/router/fake_router_test.h"
 #include "api/router/status.h"
 #include "codec/grpc.h"
+#include "common/grpc/restartstream/restartstream.h"
 #include "common/grpc/rpc/call.h"
 #include "common/grpc/rpc/status.h"
 #include "common/grpc/vynctx/vynctx.h"
@@ -89,18 +90,33 @@ TEST(RouterClient, SubscribeEndsWithEndOfStream) {
   EXPECT_EQ(end.error(), errors::EndOfStream());
 }
 
+void HeaderAndTrailer(FakeRouter& fake, RouterClient& client);
+
 // The header and trailer of the Router, asked for in the orders a caller
 // may choose: before anything was received, between receives, after the
-// end, and repeatedly. None of them may trip the runtime.
+// end, and repeatedly. None of them may trip the runtime, on a plain
+// connection or through the restarting stream of the pool's chain.
 TEST(RouterClient, HeaderAndTrailerInAnyOrder) {
-  FakeRouter fake;
-  fake.header = {{"router-id", "r1"}};
-  fake.trailer = {{"served", "2"}};
-  ::router::DownlinkMessage d;
-  d.set_payload("down");
-  fake.SendDownlink(d);
-  grpctest::TestServer server({&fake});
-  std::unique_ptr<RouterClient> client = NewRouterClient(Connect(server));
+  for (bool restarting : {false, true}) {
+    SCOPED_TRACE(restarting ? "restarting stream" : "plain stream");
+    FakeRouter fake;
+    fake.header = {{"router-id", "r1"}};
+    fake.trailer = {{"served", "2"}};
+    ::router::DownlinkMessage d;
+    d.set_payload("down");
+    fake.SendDownlink(d);
+    grpctest::TestServer server({&fake});
+    std::vector<rpc::DialOption> options = {rpc::WithInsecure()};
+    if (restarting) {
+      options.push_back(rpc::WithChainStreamInterceptor({restartstream::Interceptor(restartstream::DefaultSettings())}));
+    }
+    auto conn = rpc::Dial(vynctx::Background(), server.Address(), options);
+    ASSERT_TRUE(conn.ok());
+    HeaderAndTrailer(fake, *NewRouterClient(*conn));
+  }
+}
+
+void HeaderAndTrailer(FakeRouter& fake, RouterClient& client) {
   const std::vector<std::string> header{"r1"}, trailer{"2"};
   // The values of one key; none when absent.
   auto of = [](const vynctx::Metadata& md, const std::string& key) {
@@ -109,7 +125,7 @@ TEST(RouterClient, HeaderAndTrailerInAnyOrder) {
   };
 
   // Subscribe: trailer early, header before the first receive.
-  auto sub = client->Subscribe(vynctx::Background(), SubscribeRequest());
+  auto sub = client.Subscribe(vynctx::Background(), SubscribeRequest());
   ASSERT_TRUE(sub.ok());
   EXPECT_TRUE((*sub)->Trailer().empty());
   Result<vynctx::Metadata> first = (*sub)->Header();
@@ -124,7 +140,7 @@ TEST(RouterClient, HeaderAndTrailerInAnyOrder) {
   EXPECT_EQ(of(*(*sub)->Header(), "router-id"), header);
 
   // Uplink: the header only after the stream has ended, trailer first.
-  auto up = client->Uplink(vynctx::Background());
+  auto up = client.Uplink(vynctx::Background());
   ASSERT_TRUE(up.ok());
   UplinkMessage m;
   m.Payload = {1};
@@ -136,7 +152,7 @@ TEST(RouterClient, HeaderAndTrailerInAnyOrder) {
 
   // GatewayStatus: the header asked first (the Router sends it only when it
   // answers), then the generic operations.
-  auto gs = client->GatewayStatus(vynctx::Background());
+  auto gs = client.GatewayStatus(vynctx::Background());
   ASSERT_TRUE(gs.ok());
   gateway::Status s;
   s.Platform = "generic";
