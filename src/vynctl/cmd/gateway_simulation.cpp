@@ -130,11 +130,6 @@ class SimulatedGateway {
   std::string gateway_id_;
 };
 
-template <class T>
-T FlagValue(Result<T> r, const char* flag) {
-  return Must(std::move(r), std::string("Failed to read ") + flag + " flag");
-}
-
 void UplinkRun(Invocation& c) {
   AssertArgsLength(c, 4, 5);
   const std::vector<std::string>& args = c.args();
@@ -144,8 +139,8 @@ void UplinkRun(Invocation& c) {
   int64_t fcnt = Must(ParseCounter(args[3]), "Invalid FCnt");
   std::vector<uint8_t> payload;
   if (args.size() > 4) payload = Must(types::ParseHEX(args[4], args[4].size() / 2), "Invalid Payload");
-  bool confirmed = FlagValue(c.flags().GetBool("confirmed"), "confirmed");
-  bool ack = FlagValue(c.flags().GetBool("ack"), "ack");
+  bool confirmed = Must(c.flags().GetBool("confirmed"), "Failed to read confirmed flag");
+  bool ack = Must(c.flags().GetBool("ack"), "Failed to read ack flag");
 
   SimulatedGateway gateway;
   util::Message message;
