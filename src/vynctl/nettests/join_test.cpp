@@ -163,9 +163,7 @@ TEST_F(GatewaySimulation, JoinArgumentsAndGateway) {
 
   // The flag names the gateway played, whose token comes from the account
   // server.
-  account_.On("POST", "/users/restrict-token", testing::Reply::JSON(200, R"({"access_token":"scoped-for-my-gw"})"));
-  account_.On("GET", "/api/v2/gateways/my-gw/token",
-              testing::Reply::JSON(200, R"({"access_token":"my-gw-token","expires_in":3600})"));
+  OnGatewayToken("my-gw", GatewayTokenReply("my-gw-token"));
   auto r = Run({"join", kAppEUI, kDevEUI, kAppKey, kDevNonce, "--gateway-id", "my-gw"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   ASSERT_EQ(router_.Uplinks().size(), 1u);

@@ -13,6 +13,15 @@ void GatewaySimulation::StartRouter() {
   Start();
 }
 
+void GatewaySimulation::OnGatewayToken(const std::string& gateway_id, testing::Reply reply) {
+  account_.On("POST", "/users/restrict-token", testing::Reply::JSON(200, R"({"access_token":"scoped-for-gateway"})"));
+  account_.On("GET", "/api/v2/gateways/" + gateway_id + "/token", std::move(reply));
+}
+
+testing::Reply GatewaySimulation::GatewayTokenReply(const std::string& access_token) {
+  return testing::Reply::JSON(200, R"({"access_token":")" + access_token + R"(","expires_in":3600})");
+}
+
 Bytes Hex(std::string_view text) { return lorawan::testing::Hex(text); }
 
 Bytes Reversed(Bytes bytes) {

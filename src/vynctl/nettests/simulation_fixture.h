@@ -27,6 +27,11 @@ class GatewaySimulation : public NetworkFixture {
  protected:
   // Starts the fake Router, announces it as "vyn-router-eu" and logs in.
   void StartRouter();
+  // Scripts the account server's answer to the token request of a gateway
+  // (and the scoped token that request is made with).
+  void OnGatewayToken(const std::string& gateway_id, testing::Reply reply);
+  // An answer with that access token.
+  static testing::Reply GatewayTokenReply(const std::string& access_token);
 
   FakeRouter router_;
   std::unique_ptr<grpctest::TestServer> router_server_;

@@ -150,6 +150,7 @@ TEST_F(GatewaySimulation, UplinkWithoutAnswerWaitsOnce) {
 
 TEST_F(GatewaySimulation, UplinkArgumentErrors) {
   StartRouter();
+  discovery_.known.push_back(Announced("router", "no-address", ""));
   struct Case {
     std::vector<std::string> args;
     const char* message;
@@ -162,6 +163,9 @@ TEST_F(GatewaySimulation, UplinkArgumentErrors) {
       {{"uplink", kDevAddr, kNwkSKey, kAppSKey, "99999999999999999999"}, "Invalid FCnt"},
       {{"uplink", kDevAddr, kNwkSKey, kAppSKey, "1", "123"}, "Invalid Payload"},
       {{"uplink", kDevAddr, kNwkSKey, kAppSKey}, "Invalid number of arguments"},
+      {UplinkArgs({"1", "--router-id", "unknown-router"}), "Could not get Router from Discovery"},
+      {UplinkArgs({"1", "--router-id", "no-address"}), "No address known for this component"},
+      {UplinkArgs({"1", "--router-id", "no-address"}), "Could not connect to Router"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -177,12 +181,9 @@ TEST_F(GatewaySimulation, UplinkArgumentErrors) {
 TEST_F(GatewaySimulation, TokenOfAnotherGateway) {
   router_.end_on_uplink = true;
   StartRouter();
-  account_.On("POST", "/users/restrict-token", testing::Reply::JSON(200, R"({"access_token":"scoped-for-my-gw"})"));
-  account_.On("GET", "/api/v2/gateways/my-gw/token",
-              testing::Reply::JSON(200, R"({"access_token":"my-gw-token","expires_in":3600})"));
-  account_.On("GET", "/api/v2/gateways/no-token-gw/token",
-              testing::Reply::JSON(200, R"({"access_token":"","expires_in":3600})"));
-  account_.On("GET", "/api/v2/gateways/broken-gw/token", testing::Reply::Error(500, 500, "token store down"));
+  OnGatewayToken("my-gw", GatewayTokenReply("my-gw-token"));
+  OnGatewayToken("no-token-gw", GatewayTokenReply(""));
+  OnGatewayToken("broken-gw", testing::Reply::Error(500, 500, "token store down"));
   struct Case {
     const char* gateway;
     const char* token;
