@@ -20,10 +20,21 @@ class ClientStreamOf final : public Interface {
     if (errors::Error err = stream_.CloseSend()) return err;
     api::Empty reply;
     if (errors::Error err = stream_.Recv(&reply)) return err;
+    // The Router answers once; receiving the end as well collects its final
+    // status and trailer, so that a failure after the reply is reported and
+    // `Trailer` is complete once this returns.
+    api::Empty extra;
+    errors::Error end = stream_.Recv(&extra);
+    if (!end) return errors::NewStatusError(rpc::kInternal, "the Router answered a client stream more than once");
+    if (end != errors::EndOfStream()) return end;
     return reply;
   }
   errors::Error CloseSend() override { return stream_.CloseSend(); }
   vynctx::Context Context() const override { return stream_.Context(); }
+  Result<vynctx::Metadata> Header() override { return stream_.Header(); }
+  vynctx::Metadata Trailer() const override { return stream_.Trailer(); }
+  errors::Error SendMsg(const rpc::OutMessage& message) override { return stream_.Raw()->SendMsg(message); }
+  errors::Error RecvMsg(rpc::InMessage* message) override { return stream_.Raw()->RecvMsg(message); }
 
  private:
   rpc::Stream<Req, api::Empty> stream_;
@@ -44,6 +55,10 @@ class routerSubscribeClient final : public Router_SubscribeClient {
   }
   errors::Error CloseSend() override { return stream_.CloseSend(); }
   vynctx::Context Context() const override { return stream_.Context(); }
+  Result<vynctx::Metadata> Header() override { return stream_.Header(); }
+  vynctx::Metadata Trailer() const override { return stream_.Trailer(); }
+  errors::Error SendMsg(const rpc::OutMessage& message) override { return stream_.Raw()->SendMsg(message); }
+  errors::Error RecvMsg(rpc::InMessage* message) override { return stream_.Raw()->RecvMsg(message); }
 
  private:
   rpc::Stream<SubscribeRequest, DownlinkMessage> stream_;

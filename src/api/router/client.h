@@ -20,11 +20,13 @@
 #include "api/gateway/gateway.h"
 #include "api/router/router.h"
 #include "common/grpc/rpc/conn.h"
+#include "common/grpc/rpc/interceptor.h"
 #include "utils/errors/result.h"
 
 namespace vyn::router {
 
-// The operations every stream of the service offers.
+// The operations every stream of the service offers, those of the
+// underlying stream unchanged.
 class RouterStream {
  public:
   virtual ~RouterStream() = default;
@@ -32,6 +34,16 @@ class RouterStream {
   virtual errors::Error CloseSend() = 0;
   // The stream's context: it ends when the stream has ended.
   virtual vynctx::Context Context() const = 0;
+  // The Router's header metadata; waits for it (or the end of the stream)
+  // the first time and keeps it. Safe before, after or between receives.
+  virtual Result<vynctx::Metadata> Header() = 0;
+  // The Router's trailer metadata: empty until a receive has seen the end of
+  // the stream. Never waits; safe at any time.
+  virtual vynctx::Metadata Trailer() const = 0;
+  // Sends or receives one message of any type (the typed `Send` and `Recv`
+  // go through these); the stream's error unchanged.
+  virtual errors::Error SendMsg(const rpc::OutMessage& message) = 0;
+  virtual errors::Error RecvMsg(rpc::InMessage* message) = 0;
 };
 
 // The client side of rpc GatewayStatus: a stream of gateway reports, one
@@ -40,9 +52,11 @@ class Router_GatewayStatusClient : public RouterStream {
  public:
   // Sends one report; the stream's error unchanged.
   virtual errors::Error Send(const gateway::Status& status) = 0;
+  using RouterStream::RecvMsg;
   // Receives the reply into `reply`; blocks until the stream ends.
   virtual errors::Error RecvMsg(api::Empty* reply) = 0;
-  // Closes the sending side, then receives the reply.
+  // Closes the sending side, then receives the reply and the end of the
+  // stream (so the trailer is known); the first failure is returned.
   virtual Result<api::Empty> CloseAndRecv() = 0;
 };
 
@@ -50,6 +64,7 @@ class Router_GatewayStatusClient : public RouterStream {
 class Router_UplinkClient : public RouterStream {
  public:
   virtual errors::Error Send(const UplinkMessage& message) = 0;
+  using RouterStream::RecvMsg;
   virtual errors::Error RecvMsg(api::Empty* reply) = 0;
   virtual Result<api::Empty> CloseAndRecv() = 0;
 };

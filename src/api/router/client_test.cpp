@@ -7,6 +7,9 @@
 #include "api/router/client.h"
 #include "api/router/fake_router_test.h"
 #include "api/router/status.h"
+#include "codec/grpc.h"
+#include "common/grpc/restartstream/restartstream.h"
+#include "common/grpc/rpc/call.h"
 #include "common/grpc/rpc/status.h"
 #include "common/grpc/vynctx/vynctx.h"
 
@@ -99,6 +102,101 @@ TEST(RouterClient, SubscribeEndsWithEndOfStream) {
   Result<DownlinkMessage> end = (*sub)->Recv();
   ASSERT_FALSE(end.ok());
   EXPECT_EQ(end.error(), errors::EndOfStream());
+}
+
+void HeaderAndTrailer(FakeRouter& fake, RouterClient& client);
+
+// The header and trailer of the Router, asked for in the orders a caller
+// may choose: before anything was received, between receives, after the
+// end, and repeatedly. None of them may trip the runtime, on a plain
+// connection or through the restarting stream of the pool's chain.
+TEST(RouterClient, HeaderAndTrailerInAnyOrder) {
+  for (bool restarting : {false, true}) {
+    SCOPED_TRACE(restarting ? "restarting stream" : "plain stream");
+    FakeRouter fake;
+    fake.header = {{"router-id", "r1"}};
+    fake.trailer = {{"served", "2"}};
+    ::router::DownlinkMessage d;
+    d.set_payload("down");
+    fake.SendDownlink(d);
+    grpctest::TestServer server({&fake});
+    std::vector<rpc::DialOption> options = {rpc::WithInsecure()};
+    if (restarting) {
+      options.push_back(rpc::WithChainStreamInterceptor({restartstream::Interceptor(restartstream::DefaultSettings())}));
+    }
+    auto conn = rpc::Dial(vynctx::Background(), server.Address(), options);
+    ASSERT_TRUE(conn.ok());
+    HeaderAndTrailer(fake, *NewRouterClient(*conn));
+  }
+}
+
+void HeaderAndTrailer(FakeRouter& fake, RouterClient& client) {
+  const std::vector<std::string> header{"r1"}, trailer{"2"};
+  // The values of one key; none when absent.
+  auto of = [](const vynctx::Metadata& md, const std::string& key) {
+    auto it = md.find(key);
+    return it == md.end() ? std::vector<std::string>() : it->second;
+  };
+
+  // Subscribe: trailer early, header before the first receive.
+  auto sub = client.Subscribe(vynctx::Background(), SubscribeRequest());
+  ASSERT_TRUE(sub.ok());
+  EXPECT_TRUE((*sub)->Trailer().empty());
+  Result<vynctx::Metadata> first = (*sub)->Header();
+  ASSERT_TRUE(first.ok()) << first.error().Text();
+  EXPECT_EQ(of(*first, "router-id"), header);
+  ASSERT_TRUE((*sub)->Recv().ok());
+  EXPECT_EQ(of(*(*sub)->Header(), "router-id"), header);
+  EXPECT_TRUE((*sub)->Trailer().empty());
+  fake.EndSubscribe();
+  EXPECT_EQ((*sub)->Recv().error(), errors::EndOfStream());
+  EXPECT_EQ(of((*sub)->Trailer(), "served"), trailer);
+  EXPECT_EQ(of(*(*sub)->Header(), "router-id"), header);
+
+  // Uplink: the header only after the stream has ended, trailer first.
+  auto up = client.Uplink(vynctx::Background());
+  ASSERT_TRUE(up.ok());
+  UplinkMessage m;
+  m.Payload = {1};
+  ASSERT_FALSE((*up)->Send(m));
+  EXPECT_TRUE((*up)->CloseAndRecv().ok());
+  EXPECT_EQ(of((*up)->Trailer(), "served"), trailer);
+  EXPECT_EQ(of(*(*up)->Header(), "router-id"), header);
+  EXPECT_EQ(of(*(*up)->Header(), "router-id"), header);
+
+  // GatewayStatus: the header asked first (the Router sends it only when it
+  // answers), then the generic operations.
+  auto gs = client.GatewayStatus(vynctx::Background());
+  ASSERT_TRUE(gs.ok());
+  gateway::Status s;
+  s.Platform = "generic";
+  ASSERT_FALSE((*gs)->SendMsg(rpc::Encoded<gateway::Status>(s)));
+  ASSERT_FALSE((*gs)->CloseSend());
+  EXPECT_EQ(of(*(*gs)->Header(), "router-id"), header);
+  api::Empty reply;
+  rpc::Decoded<api::Empty> in(&reply);
+  EXPECT_FALSE((*gs)->RecvMsg(&in));
+  EXPECT_EQ((*gs)->RecvMsg(&in), errors::EndOfStream());
+  EXPECT_EQ(of((*gs)->Trailer(), "served"), trailer);
+  ASSERT_EQ(fake.Statuses().size(), 1u);
+  EXPECT_EQ(fake.Statuses()[0].platform(), "generic");
+}
+
+// A header that never comes: the wait ends with the stream.
+TEST(RouterClient, HeaderWaitEndsWithTheStream) {
+  FakeRouter fake;
+  fake.stall_uplink = true;
+  grpctest::TestServer server({&fake});
+  std::unique_ptr<RouterClient> client = NewRouterClient(Connect(server));
+  auto [ctx, cancel] = vynctx::WithCancel(vynctx::Background());
+  auto up = client->Uplink(ctx);
+  ASSERT_TRUE(up.ok());
+  ASSERT_TRUE(WaitUntil([&] { return fake.Calls().size() == 1; }));
+  cancel();
+  Result<vynctx::Metadata> header = (*up)->Header();
+  ASSERT_TRUE(header.ok());
+  EXPECT_TRUE(header->empty());
+  EXPECT_TRUE((*up)->Trailer().empty());
 }
 
 TEST(RouterClient, Activate) {

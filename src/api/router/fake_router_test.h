@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/grpc/grpctest/server.h"
@@ -32,6 +33,9 @@ class FakeRouter final : public ::router::Router::Service {
  public:
   // Set before the server starts: the Uplink handler reads nothing.
   bool stall_uplink = false;
+  // Set before the server starts: the header and trailer metadata of every
+  // stream.
+  std::vector<std::pair<std::string, std::string>> header, trailer;
 
   grpc::Status GatewayStatus(grpc::ServerContext* ctx, grpc::ServerReader<::gateway::Status>* r,
                              google::protobuf::Empty*) override {
@@ -88,6 +92,8 @@ class FakeRouter final : public ::router::Router::Service {
 
  private:
   void Opened(grpc::ServerContext* ctx, const std::string& method) {
+    for (const auto& [key, value] : header) ctx->AddInitialMetadata(key, value);
+    for (const auto& [key, value] : trailer) ctx->AddTrailingMetadata(key, value);
     std::vector<std::string> md = grpctest::ClientMetadata(ctx);
     Record([&] {
       calls_.push_back(method);

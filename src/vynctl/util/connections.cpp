@@ -81,4 +81,11 @@ std::pair<ConnPtr, std::unique_ptr<router::RouterManagerClient>> GetRouterManage
   return {conn, router::NewRouterManagerClient(conn)};
 }
 
+std::pair<ConnPtr, std::unique_ptr<routerclient::Client>> GetRouter(const log::Logger& logger) {
+  ConnPtr conn = DialRouter(logger);
+  auto client = std::make_unique<routerclient::Client>(routerclient::DefaultClientConfig());
+  client->AddServer(GetString("router-id"), conn);
+  return {conn, std::move(client)};
+}
+
 }  // namespace vyn::util

@@ -16,6 +16,7 @@
 
 #include "api/discovery/client.h"
 #include "api/discovery/discovery.h"
+#include "api/router/routerclient/routerclient.h"
 #include "api/router/status.h"
 #include "common/grpc/rpc/conn.h"
 #include "common/log/log.h"
@@ -45,6 +46,10 @@ ConnPtr DialAnnounced(const log::Logger& logger, const std::string& service_name
 // Ends the run with "Could not get Router from Discovery" or "Could not
 // connect to Router".
 std::pair<ConnPtr, std::unique_ptr<router::RouterManagerClient>> GetRouterManager(const log::Logger& logger);
+
+// As GetRouterManager, but returns a router stream client that holds the
+// connection as its one server, named by the setting "router-id".
+std::pair<ConnPtr, std::unique_ptr<routerclient::Client>> GetRouter(const log::Logger& logger);
 
 // Ends the run with the fatal line `message`, the error attached as the
 // field "error": the same as `log::Fatal` (common/log/log.h), which new code

@@ -4,7 +4,9 @@
 #include <memory>
 #include <utility>
 
+#include "api/protocol/lorawan/conversion.h"
 #include "lorawan/phy_payload.h"
+#include "utils/otaa/otaa.h"
 
 namespace vyn::util {
 
@@ -55,10 +57,16 @@ std::vector<uint8_t> Message::Bytes() {
   // A frame built this way always encodes: a port is set, there are no
   // options, and the payload the commands accept stays far below the
   // cipher's and the MIC's limits.
-  (void)phy.EncryptFRMPayload(codecKey(appSKey.Array()));
+  (void)phy.EncryptFRMPayload(PayloadKey(static_cast<uint8_t>(FPort)));
   (void)phy.SetMIC(codecKey(nwkSKey.Array()));
   Result<lorawan::Bytes> out = phy.MarshalBinary();
   return out.ok() ? *out : std::vector<uint8_t>();
+}
+
+lorawan::AES128Key Message::PayloadKey(uint8_t port) const {
+  // Port 0 carries MAC commands, which LoRaWAN 1.0 encrypts with the
+  // network session key; every other port carries application data.
+  return codecKey(port == 0 ? nwkSKey.Array() : appSKey.Array());
 }
 
 errors::Error Message::Unmarshal(const std::vector<uint8_t>& data) {
@@ -81,11 +89,59 @@ errors::Error Message::Unmarshal(const std::vector<uint8_t>& data) {
   // DecryptFRMPayload keeps a port-0 payload as the bytes of its MAC
   // commands, which the codec would otherwise parse and the tool has no use
   // for; other ports give the same bytes either way.
-  (void)phy.EncryptFRMPayload(codecKey(appSKey.Array()));
+  (void)phy.EncryptFRMPayload(PayloadKey(mac->FPort.value_or(1)));
   if (mac->FRMPayload.size() == 1) {
     if (auto* plain = mac->FRMPayload.front().As<lorawan::DataPayload>()) Payload = plain->Bytes;
   }
   return {};
+}
+
+std::vector<uint8_t> JoinRequestBytes(const types::AppEUI& app_eui, const types::DevEUI& dev_eui,
+                                      const types::AppKey& app_key, const types::DevNonce& dev_nonce) {
+  namespace pl = protocol::lorawan;
+  pl::Message message;
+  message.MHDR.MType = pl::MType::JOIN_REQUEST;
+  message.MHDR.Major = pl::Major::LORAWAN_R1;
+  pl::Message_JoinRequestPayload member;
+  member.JoinRequestPayload.emplace();
+  member.JoinRequestPayload->AppEUI = app_eui;
+  member.JoinRequestPayload->DevEUI = dev_eui;
+  member.JoinRequestPayload->DevNonce = dev_nonce;
+  message.Payload = std::move(member);
+
+  lorawan::PHYPayload phy = message.PHYPayload();
+  // A join request of three fixed-size fields always signs and encodes.
+  (void)phy.SetMIC(codecKey(app_key.Array()));
+  Result<lorawan::Bytes> out = phy.MarshalBinary();
+  return out.ok() ? *out : std::vector<uint8_t>();
+}
+
+const errors::Error& ErrNoJoinAccept() {
+  static const errors::Error err = errors::New("No JoinAccept in downlink");
+  return err;
+}
+
+Result<JoinedSession> ReadJoinAccept(router::DownlinkMessage& downlink, const types::AppKey& app_key,
+                                     const types::DevNonce& dev_nonce) {
+  namespace pl = protocol::lorawan;
+  // A payload that does not decode leaves the message absent.
+  (void)downlink.UnmarshalPayload();
+  const pl::Message* message = protocol::GetLoRaWAN(downlink.GetMessage());
+  if (message == nullptr || message->GetJoinAcceptPayload() == nullptr) return ErrNoJoinAccept();
+
+  lorawan::PHYPayload phy = message->PHYPayload();
+  const lorawan::AES128Key key = codecKey(app_key.Array());
+  if (phy.DecryptJoinAcceptPayload(key)) return errors::New("Invalid MIC");
+  // Without this check any bytes would pass for an answer of the network.
+  Result<bool> valid = phy.ValidateMIC(key);
+  if (!valid.ok() || !*valid) return errors::New("Invalid MIC");
+
+  pl::Message accepted = pl::MessageFromPHYPayload(phy);
+  const pl::JoinAcceptPayload* accept = accepted.GetJoinAcceptPayload();
+  if (accept == nullptr) return ErrNoJoinAccept();
+  Result<otaa::SessionKeys> keys = otaa::CalculateSessionKeys(app_key, accept->AppNonce, accept->NetID, dev_nonce);
+  if (!keys.ok()) return keys.error();
+  return JoinedSession{accept->DevAddr, keys->NwkSKey, keys->AppSKey};
 }
 
 }  // namespace vyn::util

@@ -9,6 +9,12 @@
 //   m.SetMessage(/*confirmed=*/false, /*ack=*/false, /*fCnt=*/2, {'t', 'e', 's', 't'});
 //   lorawan::Bytes frame = m.Bytes();   // 40 F17DBE49 00 0200 01 95437876 2B11FF0D
 //
+// The join of a device goes through `JoinRequestBytes` and
+// `ReadJoinAccept`:
+//
+//   std::vector<uint8_t> request = JoinRequestBytes(appEUI, devEUI, appKey, devNonce);   // 23 bytes
+//   Result<JoinedSession> s = ReadJoinAccept(downlink, appKey, devNonce);
+//
 // All bit-level work goes through the frame codec (src/lorawan). A Message
 // belongs to the one thread that uses it.
 #pragma once
@@ -16,9 +22,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "api/router/router.h"
 #include "core/types/devaddr.h"
 #include "core/types/identifiers.h"
+#include "lorawan/identifiers.h"
 #include "utils/errors/errors.h"
+#include "utils/errors/result.h"
 
 namespace vyn::util {
 
@@ -31,16 +40,17 @@ class Message {
 
   // The encoded uplink: MHDR (0x40, or 0x80 when confirmed), the address,
   // FCtrl (only the ACK bit), the low 16 bits of FCnt, the port byte
-  // (always present), the payload encrypted with the AppSKey and the MIC
-  // signed with the NwkSKey; the full low 32 bits of FCnt feed the cipher
+  // (always present), the payload encrypted with the AppSKey (with the
+  // NwkSKey on port 0, which carries MAC commands) and the MIC signed with
+  // the NwkSKey; the full low 32 bits of FCnt feed the cipher
   // and the MIC. A payload without a port is sent on port 1, and FPort
   // stays 1 afterwards. Never fails.
   std::vector<uint8_t> Bytes();
 
   // Reads a frame of this session: FCnt becomes the 16 bits on air, FPort
   // the port byte (-1 without one) and Payload the decrypted payload (empty
-  // without one). On port 0 the payload holds MAC commands; Payload then
-  // gets their decrypted bytes as they were on air. Fails with "Invalid MIC"
+  // without one). On port 0 the payload holds MAC commands, decrypted with
+  // the NwkSKey; Payload then gets their bytes as they were sent. Fails with "Invalid MIC"
   // (a MIC that differs or that cannot be computed, as for bytes that do not
   // decode) or "No MACPayload" (a correctly signed join request); after a
   // failure the record is unchanged.
@@ -53,9 +63,37 @@ class Message {
   std::vector<uint8_t> Payload;  // plain application payload
 
  private:
+  // The key of the payload cipher on `port`.
+  lorawan::AES128Key PayloadKey(uint8_t port) const;
+
   types::DevAddr devAddr;
   types::NwkSKey nwkSKey;
   types::AppSKey appSKey;
 };
+
+// The session a join-accept gives the device.
+struct JoinedSession {
+  types::DevAddr dev_addr;
+  types::NwkSKey nwk_s_key;
+  types::AppSKey app_s_key;
+};
+
+// The join request of a device: MHDR 0x00, the AppEUI, the DevEUI and the
+// DevNonce each in reversed byte order, and the MIC signed with the AppKey;
+// 23 bytes. Never fails.
+std::vector<uint8_t> JoinRequestBytes(const types::AppEUI& app_eui, const types::DevEUI& dev_eui,
+                                      const types::AppKey& app_key, const types::DevNonce& dev_nonce);
+
+// "No JoinAccept in downlink" (compare by identity): the downlink holds no
+// LoRaWAN message, or one without a join-accept.
+const errors::Error& ErrNoJoinAccept();
+
+// Reads the join-accept of `downlink` (decoding its payload first when its
+// message is absent): decrypts it with the AppKey, checks its MIC with the
+// AppKey and derives the session keys with the join's DevNonce. Fails with
+// `ErrNoJoinAccept()`, "Invalid MIC" (a join-accept signed with another key,
+// or one that does not decrypt), or the key derivation's error.
+Result<JoinedSession> ReadJoinAccept(router::DownlinkMessage& downlink, const types::AppKey& app_key,
+                                     const types::DevNonce& dev_nonce);
 
 }  // namespace vyn::util

@@ -121,6 +121,36 @@ TEST_F(FramesTest, Port0KeepsTheMACCommandBytes) {
   EXPECT_EQ(r.Payload, (std::vector<uint8_t>{0x02}));
 }
 
+TEST_F(FramesTest, Port0IsEncryptedWithTheNwkSKeyBothWays) {
+  // MAC commands on port 0 use the network session key: the frame carries
+  // the command encrypted as the codec's cipher does with the NwkSKey, and
+  // a downlink so encrypted reads back as the plain command.
+  Message sender = m;
+  sender.SetMessage(false, false, 9, {0x02});
+  sender.FPort = 256;
+  std::vector<uint8_t> frame = sender.Bytes();
+  lorawan::DevAddr addr;
+  addr.bytes = {0x49, 0xBE, 0x7D, 0xF1};
+  Result<lorawan::Bytes> expected = lorawan::EncryptFRMPayload(codecNwk(), true, addr, 9, std::vector<uint8_t>{0x02});
+  ASSERT_TRUE(expected.ok());
+  EXPECT_EQ(std::vector<uint8_t>(frame.begin() + 9, frame.end() - 4), *expected);
+
+  auto mac = std::make_unique<lorawan::MACPayload>();
+  mac->FHDR.DevAddr = addr;
+  mac->FHDR.FCnt = 4;
+  mac->FPort = 0;
+  mac->FRMPayload.emplace_back(std::make_unique<lorawan::DataPayload>(std::vector<uint8_t>{0x02, 0x05, 0x01}));
+  lorawan::PHYPayload phy;
+  phy.MHDR = {lorawan::UnconfirmedDataDown, lorawan::LoRaWANR1};
+  phy.MACPayload = std::move(mac);
+  ASSERT_FALSE(phy.EncryptFRMPayload(codecNwk()));
+  ASSERT_FALSE(phy.SetMIC(codecNwk()));
+  Message r = m;
+  ASSERT_FALSE(r.Unmarshal(*phy.MarshalBinary()));
+  EXPECT_EQ(r.FPort, 0);
+  EXPECT_EQ(r.Payload, (std::vector<uint8_t>{0x02, 0x05, 0x01}));  // LinkCheckAns
+}
+
 TEST_F(FramesTest, RejectsFramesAndKeepsTheRecord) {
   m.SetMessage(false, false, 2, {'t', 'e', 's', 't'});
   std::vector<uint8_t> known = m.Bytes();

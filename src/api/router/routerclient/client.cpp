@@ -15,27 +15,27 @@ const errors::Error& ErrDownlinkInactive() {
 }
 
 Client::Client(ClientConfig config) : log_(log::Get()), config_(std::move(config)) {
-  std::tie(ctx_, cancel_) = vynctx::WithCancel(config_.BackgroundContext);
+  std::tie(ctx_, cancel_) = vynctx::WithCancel(config_.background_context);
 }
 
 Client::~Client() { cancel_(); }
 
 void Client::AddServer(std::string name, std::shared_ptr<rpc::Conn> conn) {
   log_->WithField("Router", name)->Info("Adding Router server");
-  serverConns_.push_back(ServerConn{log_->WithField("Router", name), std::move(name), std::move(conn)});
+  server_conns_.push_back(ServerConn{log_->WithField("Router", name), std::move(name), std::move(conn)});
 }
 
-std::unique_ptr<GenericStream> Client::NewGatewayStreams(const std::string& gatewayID, const std::string& token,
+std::unique_ptr<GenericStream> Client::NewGatewayStreams(const std::string& gateway_id, const std::string& token,
                                                          bool downlink) {
   std::vector<RouterTarget> routers;
-  for (const ServerConn& s : serverConns_) routers.push_back(RouterTarget{s.name, s.conn});
-  return StartGatewayStreams(log_->WithField("GatewayID", gatewayID), ctx_, gatewayID, token, downlink,
-                             config_.BufferSize, std::move(routers));
+  for (const ServerConn& s : server_conns_) routers.push_back(RouterTarget{s.name, s.conn});
+  return StartGatewayStreams(log_->WithField("GatewayID", gateway_id), ctx_, gateway_id, token, downlink,
+                             config_.buffer_size, std::move(routers));
 }
 
 void Client::Close() {
   cancel_();
-  for (const ServerConn& s : serverConns_) {
+  for (const ServerConn& s : server_conns_) {
     // A connection closed before (by its pool, say) reports so; that is no
     // fault here.
     if (s.conn) (void)s.conn->Close();
@@ -47,18 +47,18 @@ void LogStreamEnd(const log::Logger& log, const std::string& stream, const error
     log->Debug(stream + " stream closed");
     return;
   }
-  log::Logger withErr = log->WithError(err);
+  log::Logger with_err = log->WithError(err);
   const int code = rpc::CodeOf(err);
   if (err == errors::EndOfStream()) {
-    withErr->Debug(stream + " stream ended");
+    with_err->Debug(stream + " stream ended");
   } else if (err == vynctx::Canceled() || code == rpc::kCanceled) {
-    withErr->Debug(stream + " stream canceled");
+    with_err->Debug(stream + " stream canceled");
   } else if (err == vynctx::DeadlineExceeded() || code == rpc::kDeadlineExceeded) {
-    withErr->Debug(stream + " stream deadline exceeded");
+    with_err->Debug(stream + " stream deadline exceeded");
   } else if (rpc::DescriptionOf(err) == rpc::DescriptionOf(rpc::ErrConnClosing())) {
-    withErr->Debug(stream + " stream connection closed");
+    with_err->Debug(stream + " stream connection closed");
   } else {
-    withErr->Warn(stream + " stream closed unexpectedly");
+    with_err->Warn(stream + " stream closed unexpectedly");
   }
 }
 

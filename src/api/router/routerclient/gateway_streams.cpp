@@ -3,7 +3,7 @@
 //
 // Lifetimes: everything the tasks touch lives in `Shared`, which every task
 // co-owns. Each worker joins the receive tasks it started before it ends,
-// and the `gatewayStreams` destructor ends the context and joins the
+// and the `GatewayStreams` destructor ends the context and joins the
 // workers; every wait of a task (queue, stream open, send, receive) ends
 // with the gateway context, so the join is short.
 #include "api/router/routerclient/gateway_streams.h"
@@ -36,7 +36,7 @@ struct Shared {
   log::Logger log;
   vynctx::Context ctx;
   vynctx::CancelFunc cancel;
-  bool downlinkWanted = false;
+  bool downlink_wanted = false;
 
   std::shared_mutex mu;  // over the two tables
   std::map<std::string, std::shared_ptr<UplinkQueue>> uplink;
@@ -47,12 +47,12 @@ struct Shared {
   utils::WaitGroup setup;
   // Routers that may still hand over downlinks; the last to leave closes
   // the merged queue.
-  std::mutex downlinkMu;
-  int downlinkCount = 0;
+  std::mutex downlink_mu;
+  int downlink_count = 0;
 
   void ReleaseDownlink() {
-    std::lock_guard lock(downlinkMu);
-    if (--downlinkCount == 0) downlink->Close();
+    std::lock_guard lock(downlink_mu);
+    if (--downlink_count == 0) downlink->Close();
   }
   void RemoveUplink(const std::string& name) {
     std::unique_lock lock(mu);
@@ -96,19 +96,19 @@ class Worker {
   // Releases the router's places and cleans up without opening anything.
   void EndEarly() {
     shared_->setup.Done();
-    if (shared_->downlinkWanted) shared_->ReleaseDownlink();
+    if (shared_->downlink_wanted) shared_->ReleaseDownlink();
     CleanUp();
   }
 
  private:
   // Starts a receive task. When no thread can be started the stream is
-  // given up: `onFail` releases what the task would have released.
+  // given up: `on_fail` releases what the task would have released.
   template <class F, class G>
-  void StartReceiver(F task, G onFail) {
+  void StartReceiver(F task, G on_fail) {
     try {
       receivers_.emplace_back(std::move(task));
     } catch (const std::system_error&) {
-      onFail();
+      on_fail();
     }
   }
 
@@ -119,7 +119,7 @@ class Worker {
       log_->WithError(up.error())->Warn("Could not set up Uplink stream");
       shared_->RemoveUplink(name);
     } else {
-      uplinkStream_ = *up;
+      uplink_stream_ = *up;
       StartReceiver([s = shared_, log = log_, stream = *up, name] {
         api::Empty reply;
         LogStreamEnd(log, "Uplink", stream->RecvMsg(&reply));
@@ -127,7 +127,7 @@ class Worker {
       }, [&] { shared_->RemoveUplink(name); });
     }
 
-    if (shared_->downlinkWanted) {
+    if (shared_->downlink_wanted) {
       auto sub = client.Subscribe(shared_->ctx, router::SubscribeRequest());
       if (!sub.ok()) {
         log_->WithError(sub.error())->Warn("Could not set up Subscribe stream");
@@ -152,7 +152,7 @@ class Worker {
       log_->WithError(gs.error())->Warn("Could not set up GatewayStatus stream");
       shared_->RemoveStatus(name);
     } else {
-      statusStream_ = *gs;
+      status_stream_ = *gs;
       StartReceiver([s = shared_, log = log_, stream = *gs, name] {
         api::Empty reply;
         LogStreamEnd(log, "GatewayStatus", stream->RecvMsg(&reply));
@@ -165,14 +165,14 @@ class Worker {
   // reports that it is closed for good. Ready queues take turns.
   void SendLoop() {
     vynctx::Registration wake = shared_->ctx.OnCancel([w = router_.wakeup](const errors::Error&) { w->Notify(); });
-    bool statusFirst = false;
+    bool status_first = false;
     for (;;) {
       const uint64_t seen = router_.wakeup->Generation();
       if (shared_->ctx.Done()) return;
-      statusFirst = !statusFirst;
+      status_first = !status_first;
       std::optional<StatusRef> status;
       std::optional<UplinkRef> uplink;
-      if (statusFirst) {
+      if (status_first) {
         status = router_.status->TryTake();
         if (!status) uplink = router_.uplink->TryTake();
       } else {
@@ -202,12 +202,12 @@ class Worker {
   }
 
   bool SendStatus(const gateway::Status& status) {
-    if (!statusStream_) return Unopened("GatewayStatus");
-    return Sent(statusStream_->Send(status), "Could not send GatewayStatus to router");
+    if (!status_stream_) return Unopened("GatewayStatus");
+    return Sent(status_stream_->Send(status), "Could not send GatewayStatus to router");
   }
   bool SendUplink(const router::UplinkMessage& message) {
-    if (!uplinkStream_) return Unopened("Uplink");
-    return Sent(uplinkStream_->Send(message), "Could not send UplinkMessage to router");
+    if (!uplink_stream_) return Unopened("Uplink");
+    return Sent(uplink_stream_->Send(message), "Could not send UplinkMessage to router");
   }
   // A message queued before its stream failed to open has nowhere to go.
   bool Unopened(const std::string& stream) {
@@ -236,15 +236,15 @@ class Worker {
   std::shared_ptr<Shared> shared_;
   Router router_;
   log::Logger log_;
-  std::shared_ptr<router::Router_UplinkClient> uplinkStream_;
-  std::shared_ptr<router::Router_GatewayStatusClient> statusStream_;
+  std::shared_ptr<router::Router_UplinkClient> uplink_stream_;
+  std::shared_ptr<router::Router_GatewayStatusClient> status_stream_;
   std::vector<std::thread> receivers_;
 };
 
-class gatewayStreams final : public GenericStream {
+class GatewayStreams final : public GenericStream {
  public:
-  explicit gatewayStreams(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
-  ~gatewayStreams() override {
+  explicit GatewayStreams(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+  ~GatewayStreams() override {
     shared_->cancel();
     for (std::thread& t : workers_) t.join();
   }
@@ -303,31 +303,31 @@ class gatewayStreams final : public GenericStream {
 }  // namespace
 
 std::unique_ptr<GenericStream> StartGatewayStreams(log::Logger log, const vynctx::Context& parent,
-                                                   const std::string& gatewayID, const std::string& token,
-                                                   bool downlink, std::ptrdiff_t bufferSize,
+                                                   const std::string& gateway_id, const std::string& token,
+                                                   bool downlink, std::ptrdiff_t buffer_size,
                                                    std::vector<RouterTarget> targets) {
   auto shared = std::make_shared<Shared>();
   shared->log = std::move(log);
   auto [ctx, cancel] = vynctx::WithCancel(parent);
-  shared->ctx = vynctx::OutgoingContextWithToken(vynctx::OutgoingContextWithID(ctx, gatewayID), token);
+  shared->ctx = vynctx::OutgoingContextWithToken(vynctx::OutgoingContextWithID(ctx, gateway_id), token);
   shared->cancel = std::move(cancel);
-  shared->downlinkWanted = downlink;
+  shared->downlink_wanted = downlink;
   if (downlink) {
-    shared->downlink = std::make_shared<DownlinkQueue>(bufferSize);
-    shared->downlinkCount = static_cast<int>(targets.size());
+    shared->downlink = std::make_shared<DownlinkQueue>(buffer_size);
+    shared->downlink_count = static_cast<int>(targets.size());
   }
 
-  const bool noRouters = targets.empty();
+  const bool no_routers = targets.empty();
   std::vector<Router> routers;
   for (RouterTarget& t : targets) {
     auto wakeup = std::make_shared<Wakeup>();
-    routers.push_back(Router{std::move(t), wakeup, std::make_shared<UplinkQueue>(bufferSize, wakeup),
-                             std::make_shared<StatusQueue>(bufferSize, wakeup)});
+    routers.push_back(Router{std::move(t), wakeup, std::make_shared<UplinkQueue>(buffer_size, wakeup),
+                             std::make_shared<StatusQueue>(buffer_size, wakeup)});
   }
-  auto streams = std::make_unique<gatewayStreams>(shared);
+  auto streams = std::make_unique<GatewayStreams>(shared);
   streams->Start(std::move(routers));
   if (api::WaitForStreams.count() > 0) (void)shared->setup.WaitForMax(api::WaitForStreams);
-  if (downlink && noRouters) shared->downlink->Close();
+  if (downlink && no_routers) shared->downlink->Close();
   return streams;
 }
 

@@ -22,8 +22,8 @@ struct RouterTarget {
 // `api::WaitForStreams` for all of them to have tried to open their
 // streams. `log` carries "GatewayID"; `parent` is the client context.
 std::unique_ptr<GenericStream> StartGatewayStreams(log::Logger log, const vynctx::Context& parent,
-                                                   const std::string& gatewayID, const std::string& token,
-                                                   bool downlink, std::ptrdiff_t bufferSize,
+                                                   const std::string& gateway_id, const std::string& token,
+                                                   bool downlink, std::ptrdiff_t buffer_size,
                                                    std::vector<RouterTarget> routers);
 
 }  // namespace vyn::routerclient

@@ -38,9 +38,9 @@ namespace vyn::routerclient {
 struct ClientConfig {
   // The context the client's own context derives from; only its
   // cancellation is used.
-  vynctx::Context BackgroundContext;
+  vynctx::Context background_context;
   // The capacity, in messages, of every queue the client makes.
-  std::ptrdiff_t BufferSize = 10;
+  std::ptrdiff_t buffer_size = 10;
 };
 
 // The background context and queues of 10 messages.
@@ -72,7 +72,7 @@ class GenericStream {
 class Client {
  public:
   // A client with the default logger, a context derived from
-  // `config.BackgroundContext`, and no routers.
+  // `config.background_context`, and no routers.
   explicit Client(ClientConfig config);
   // Ends the client context (and every gateway context made from it).
   ~Client();
@@ -89,7 +89,7 @@ class Client {
   // `api::WaitForStreams`, whichever comes first. Never fails: a router's
   // failures are logged and it is served as far as its streams allow. An
   // empty token is sent as an empty "token" value.
-  std::unique_ptr<GenericStream> NewGatewayStreams(const std::string& gatewayID, const std::string& token,
+  std::unique_ptr<GenericStream> NewGatewayStreams(const std::string& gateway_id, const std::string& token,
                                                    bool downlink);
 
   // Ends the client context, then closes every router's connection. Does
@@ -107,7 +107,7 @@ class Client {
   vynctx::Context ctx_;
   vynctx::CancelFunc cancel_;
   ClientConfig config_;
-  std::vector<ServerConn> serverConns_;
+  std::vector<ServerConn> server_conns_;
 };
 
 // The report of a stream's end on the router's logger, "%s" being the

@@ -48,10 +48,10 @@ router::UplinkMessage Uplink(uint8_t b) {
 
 TEST_F(RouterClientTest, FansOutToTwoRoutersAndMergesDownlinks) {
   FakeRouter a, b;
-  grpctest::TestServer serverA({&a}), serverB({&b});
+  grpctest::TestServer server_a({&a}), server_b({&b});
   Client client(DefaultClientConfig());
-  client.AddServer("router-a", Connect(serverA));
-  client.AddServer("router-b", Connect(serverB));
+  client.AddServer("router-a", Connect(server_a));
+  client.AddServer("router-b", Connect(server_b));
   EXPECT_EQ(Count("Adding Router server"), 2u);
   {
     std::unique_ptr<GenericStream> gw = client.NewGatewayStreams("gw-1", "secret", true);
@@ -221,13 +221,13 @@ TEST_F(RouterClientTest, AnUplinkStreamThatCannotOpen) {
   FakeRouter r;
   grpctest::TestServer server({&r});
   // The connection refuses to open Uplink streams, as a Router might.
-  rpc::StreamInterceptor refuseUplink = [](const vynctx::Context& ctx, const rpc::StreamCall& call,
+  rpc::StreamInterceptor refuse_uplink = [](const vynctx::Context& ctx, const rpc::StreamCall& call,
                                            const rpc::Streamer& next) {
     if (call.method == "/router.Router/Uplink") return rpc::Opened{nullptr, errors::New("no uplinks here")};
     return next(ctx, call);
   };
   auto conn = rpc::Dial(vynctx::Background(), server.Address(),
-                        {rpc::WithInsecure(), rpc::WithChainStreamInterceptor({refuseUplink})});
+                        {rpc::WithInsecure(), rpc::WithChainStreamInterceptor({refuse_uplink})});
   ASSERT_TRUE(conn.ok());
   Client client(DefaultClientConfig());
   client.AddServer("r", *conn);
@@ -251,14 +251,14 @@ TEST_F(RouterClientTest, AMessageQueuedForAStreamThatNeverOpenedIsDropped) {
   // message for it.
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
-  rpc::StreamInterceptor lateRefusal = [released](const vynctx::Context& ctx, const rpc::StreamCall& call,
+  rpc::StreamInterceptor late_refusal = [released](const vynctx::Context& ctx, const rpc::StreamCall& call,
                                                   const rpc::Streamer& next) {
     if (call.method != "/router.Router/Uplink") return next(ctx, call);
     released.wait();
     return rpc::Opened{nullptr, errors::New("no uplinks here")};
   };
   auto conn = rpc::Dial(vynctx::Background(), server.Address(),
-                        {rpc::WithInsecure(), rpc::WithChainStreamInterceptor({lateRefusal})});
+                        {rpc::WithInsecure(), rpc::WithChainStreamInterceptor({late_refusal})});
   ASSERT_TRUE(conn.ok());
   Client client(DefaultClientConfig());
   client.AddServer("r", *conn);

@@ -104,6 +104,17 @@ class RestartingStream final : public rpc::ClientStream {
     return stream ? stream->Context() : ctx_;
   }
 
+  // The header and trailer of the current attempt.
+  Result<vynctx::Metadata> Header() override {
+    std::shared_ptr<rpc::ClientStream> stream = Current();
+    if (!stream) return ErrStreamClosed();
+    return stream->Header();
+  }
+  vynctx::Metadata Trailer() const override {
+    std::shared_ptr<rpc::ClientStream> stream = Current();
+    return stream ? stream->Trailer() : vynctx::Metadata();
+  }
+
  private:
   std::shared_ptr<rpc::ClientStream> Current() const {
     std::shared_lock lock(mu_);

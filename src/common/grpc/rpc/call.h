@@ -95,6 +95,8 @@ class Stream {
   // Cancels the stream; pending and later operations end at once.
   void Close() { state_->cancel(); }
   vynctx::Context Context() const { return state_->stream->Context(); }
+  Result<vynctx::Metadata> Header() { return state_->stream->Header(); }
+  vynctx::Metadata Trailer() const { return state_->stream->Trailer(); }
   const std::shared_ptr<ClientStream>& Raw() const { return state_->stream; }
 
  private:

@@ -21,6 +21,7 @@
 
 #include "common/grpc/vynctx/context.h"
 #include "utils/errors/errors.h"
+#include "utils/errors/result.h"
 
 namespace grpc {
 class ByteBuffer;
@@ -87,6 +88,14 @@ class ClientStream {
   // The stream's context: it ends when the stream has ended and carries the
   // peer of the connection when it is known.
   virtual vynctx::Context Context() const = 0;
+  // The server's header metadata: waits until it has arrived or the stream
+  // has ended (then it is empty unless the server sent it), and keeps it, so
+  // any number of calls in any order with the other operations give the
+  // same answer. A stream that carries no metadata gives an empty set.
+  virtual Result<vynctx::Metadata> Header() { return vynctx::Metadata(); }
+  // The server's trailer metadata: empty until a receive has seen the end
+  // of the stream, the trailer from then on. Never waits.
+  virtual vynctx::Metadata Trailer() const { return vynctx::Metadata(); }
 };
 
 // One stream call as it passes the chain.

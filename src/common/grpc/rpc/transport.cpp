@@ -47,9 +47,23 @@ errors::Error EncodeValid(const OutMessage& message, grpc::ByteBuffer* out) {
 
 using RawStream = grpc::ClientReaderWriter<grpc::ByteBuffer, grpc::ByteBuffer>;
 
+vynctx::Metadata MetadataOf(const std::multimap<grpc::string_ref, grpc::string_ref>& md) {
+  vynctx::Metadata out;
+  for (const auto& [key, value] : md) {
+    out[std::string(key.data(), key.size())].emplace_back(value.data(), value.size());
+  }
+  return out;
+}
+
 // One attempt of a stream on the runtime. Writes are serialised by
 // `write_mu_`, reads by `read_mu_`; `mu_` guards the state flags. `Finish`
 // runs once, after a read saw the end.
+//
+// The runtime asserts when the header is awaited after a read has received
+// it, and its trailer is only complete after `Finish`. So the header is
+// awaited once, under `header_mu_`, by whichever of `Header` and the first
+// read comes first, and kept; no read starts before it is known. The
+// trailer is copied when the stream finishes.
 class TransportStream final : public ClientStream {
  public:
   TransportStream(vynctx::Context call_ctx, vynctx::Context stream_ctx, vynctx::CancelFunc cancel,
@@ -88,6 +102,10 @@ class TransportStream final : public ClientStream {
       std::lock_guard lock(mu_);
       if (finished_) return final_;
     }
+    {
+      std::lock_guard header(header_mu_);
+      ReceiveHeaderLocked();
+    }
     grpc::ByteBuffer buffer;
     if (raw_->Read(&buffer)) {
       errors::Error err = message->Decode(&buffer);
@@ -113,7 +131,26 @@ class TransportStream final : public ClientStream {
 
   vynctx::Context Context() const override { return stream_ctx_; }
 
+  Result<vynctx::Metadata> Header() override {
+    std::lock_guard header(header_mu_);
+    ReceiveHeaderLocked();
+    return header_;
+  }
+
+  vynctx::Metadata Trailer() const override {
+    std::lock_guard lock(mu_);
+    return trailer_;
+  }
+
  private:
+  // Called with `header_mu_` held: waits for the header once.
+  void ReceiveHeaderLocked() {
+    if (header_known_) return;
+    raw_->WaitForInitialMetadata();
+    header_ = MetadataOf(cc_->GetServerInitialMetadata());
+    header_known_ = true;
+  }
+
   errors::Error SendableLocked() {
     std::lock_guard lock(mu_);
     if (finished_) return final_;
@@ -132,6 +169,7 @@ class TransportStream final : public ClientStream {
       std::lock_guard lock(mu_);
       finished_ = true;
       final_ = final_err;
+      trailer_ = MetadataOf(cc_->GetServerTrailingMetadata());
     }
     cancel_();  // the stream's context ends with the stream
     return final_err;
@@ -148,11 +186,15 @@ class TransportStream final : public ClientStream {
 
   std::mutex write_mu_;
   std::mutex read_mu_;
-  std::mutex mu_;
+  std::mutex header_mu_;
+  bool header_known_ = false;
+  vynctx::Metadata header_;
+  mutable std::mutex mu_;
   bool send_closed_ = false;
   bool write_failed_ = false;
   bool finished_ = false;
   errors::Error final_;
+  vynctx::Metadata trailer_;
 };
 
 }  // namespace
