@@ -170,7 +170,7 @@ void PayloadFormatRun(Invocation& c) {
   } else {
     ctx->Infof("Payload format set to %s", app->GetPayloadFormat());
   }
-  conn->Close().Ignore();
+  util::CloseConn(conn);
 }
 
 void PayloadFormatSetRun(Invocation& c) {
@@ -216,7 +216,7 @@ void PayloadFormatSetRun(Invocation& c) {
 
   if (errors::Error err = manager->SetApplication(app)) util::FatalWith(ctx, "Could not update application", err);
   ctx->WithField("AppID", app_id)->Info("Updated application");
-  conn->Close().Ignore();
+  util::CloseConn(conn);
 }
 
 void RegisterRun(Invocation& c) {
@@ -227,7 +227,7 @@ void RegisterRun(Invocation& c) {
     util::FatalWith(ctx, "Could not register application", err);
   }
   ctx->WithField("AppID", app_id)->Info("Registered application");
-  conn->Close().Ignore();
+  util::CloseConn(conn);
 }
 
 void UnregisterRun(Invocation& c) {
@@ -243,7 +243,7 @@ void UnregisterRun(Invocation& c) {
     util::FatalWith(ctx, "Could not unregister application", err);
   }
   ctx->WithField("AppID", app_id)->Info("Unregistered application");
-  conn->Close().Ignore();
+  util::CloseConn(conn);
 }
 
 }  // namespace
@@ -254,7 +254,7 @@ void RegisterApplicationsHandler(Tree& tree) {
             .short_help = "Show the payload format",
             .long_help = "vynctl applications pf shows the payload format to handle\nbinary payload.",
             .example = "$ vynctl applications pf\n"
-                       "  INFO Discovering Handler...                   Handler=vynmesh-handler-eu\n"
+                       "  INFO Discovering Handler...                   Handler=vyn-handler-eu\n"
                        "  INFO Connecting with Handler...               Handler=eu.vynmesh.net:1904\n"
                        "  INFO Found application\n"
                        "  INFO Custom decoder function\n"
@@ -274,7 +274,7 @@ void RegisterApplicationsHandler(Tree& tree) {
             .long_help = "vynctl pf set can be used to get or set the payload format and functions of an application.\n"
                          "When using payload functions, you can load a file or provide them through stdin.",
             .example = "$ vynctl applications pf set decoder\n"
-                       "  INFO Discovering Handler...                   Handler=vynmesh-handler-eu\n"
+                       "  INFO Discovering Handler...                   Handler=vyn-handler-eu\n"
                        "  INFO Connecting with Handler...               Handler=eu.vynmesh.net:1904\n"
                        "function Decoder(bytes, port) {\n"
                        "  ...\n"
@@ -298,7 +298,7 @@ void RegisterApplicationsHandler(Tree& tree) {
             .short_help = "Register this application with the handler",
             .long_help = "vynctl applications register can be used to register this application with the handler.",
             .example = "$ vynctl applications register\n"
-                       "  INFO Discovering Handler...                   Handler=vynmesh-handler-eu\n"
+                       "  INFO Discovering Handler...                   Handler=vyn-handler-eu\n"
                        "  INFO Connecting with Handler...               Handler=eu.vynmesh.net:1904\n"
                        "  INFO Registered application                   AppID=test\n",
             .args = ArgBounds{0, 0},
@@ -310,7 +310,7 @@ void RegisterApplicationsHandler(Tree& tree) {
             .example = "$ vynctl applications unregister\n"
                        "Are you sure you want to unregister application test?\n"
                        "> yes\n"
-                       "  INFO Discovering Handler...                   Handler=vynmesh-handler-eu\n"
+                       "  INFO Discovering Handler...                   Handler=vyn-handler-eu\n"
                        "  INFO Connecting with Handler...               Handler=eu.vynmesh.net:1904\n"
                        "  INFO Unregistered application                 AppID=test\n",
             .args = ArgBounds{0, 0},

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "api/validation.h"
 #include "vynctl/cmd/commands.h"
 #include "vynctl/cmd/context.h"
+#include "vynctl/cmd/devices_records.h"
 #include "vynctl/util/app.h"
 #include "vynctl/util/connections.h"
 #include "vynctl/util/export.h"
@@ -35,11 +35,10 @@ std::string FlagText(Invocation& c, std::string_view name) {
 
 // The device ID argument, lower-cased and checked; ends the run with the
 // check's text when it is not a valid ID.
-std::string DeviceIDArgument(Invocation& c) {
-  std::string id = c.args()[0];
-  for (auto& ch : id) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  if (errors::Error err = api::NotEmptyAndValidID(id, "Device ID")) util::FatalWith(ctx, err.Text(), errors::Error());
-  return id;
+std::string DeviceID(Invocation& c) {
+  Result<std::string> id = DeviceIDArgument(c.args()[0], "Device ID");
+  if (!id.ok()) util::FatalWith(ctx, id.error().Text(), errors::Error());
+  return *id;
 }
 
 void convertToABP(handlerclient::ManagerClient& client, handler::Device& device, Invocation& c) {
@@ -61,26 +60,26 @@ void exportDevice(Invocation& c, const util::ConnPtr& conn, const handler::Devic
   const std::string plan = FlagText(c, "frequency-plan-id");
   Result<util::v3Device> record = util::exportV3Device(device, plan);
   if (!record.ok()) {
-    conn->Close().Ignore();
+    util::CloseConn(conn);
     util::FatalWith(
         ctx->WithFields({{"frequency_plan_id", plan}, {"available_frequency_plan_ids", util::FrequencyPlans()}}),
         "Invalid --frequency-plan-id argument", record.error());
   }
   if (errors::Error err = util::WriteV3Device(std::cout, *record)) {
-    conn->Close().Ignore();
+    util::CloseConn(conn);
     util::FatalWith(ctx, "Could not export device in v3 format", err);
   }
 }
 
 void ConvertToABPRun(Invocation& c) {
   AssertArgsLength(c, 1, 1);
-  const std::string dev_id = DeviceIDArgument(c);
+  const std::string dev_id = DeviceID(c);
   const std::string app_id = util::GetAppID(*ctx);
   auto [conn, manager] = util::GetHandlerManager(ctx, app_id);
   Result<handler::Device> device = manager->GetDevice(app_id, dev_id);
   if (!device.ok()) util::FatalWith(ctx, "Could not get existing device.", device.error());
   convertToABP(*manager, *device, c);
-  conn->Close().Ignore();
+  util::CloseConn(conn);
 }
 
 void ConvertAllToABPRun(Invocation& c) {
@@ -90,21 +89,21 @@ void ConvertAllToABPRun(Invocation& c) {
   Result<std::vector<handler::Device>> devices = manager->GetDevicesForApplication(app_id, 0, 0);
   if (!devices.ok()) util::FatalWith(ctx, "Could not get existing device.", devices.error());
   for (handler::Device& device : *devices) convertToABP(*manager, device, c);
-  conn->Close().Ignore();
+  util::CloseConn(conn);
 }
 
 void ExportRun(Invocation& c) {
   AssertArgsLength(c, 1, 1);
-  const std::string dev_id = DeviceIDArgument(c);
+  const std::string dev_id = DeviceID(c);
   const std::string app_id = util::GetAppID(*ctx);
   auto [conn, manager] = util::GetHandlerManager(ctx, app_id);
   Result<handler::Device> device = manager->GetDevice(app_id, dev_id);
   if (!device.ok()) {
-    conn->Close().Ignore();
+    util::CloseConn(conn);
     util::FatalWith(ctx, "Could not get existing device.", device.error());
   }
   exportDevice(c, conn, *device);
-  conn->Close().Ignore();
+  util::CloseConn(conn);
 }
 
 void ExportAllRun(Invocation& c) {
@@ -113,11 +112,11 @@ void ExportAllRun(Invocation& c) {
   auto [conn, manager] = util::GetHandlerManager(ctx, app_id);
   Result<std::vector<handler::Device>> devices = manager->GetDevicesForApplication(app_id, 0, 0);
   if (!devices.ok()) {
-    conn->Close().Ignore();
+    util::CloseConn(conn);
     util::FatalWith(ctx, "Could not get devices.", devices.error());
   }
   for (const handler::Device& device : *devices) exportDevice(c, conn, device);
-  conn->Close().Ignore();
+  util::CloseConn(conn);
 }
 
 }  // namespace
@@ -128,7 +127,7 @@ void RegisterDevicesExport(Tree& tree) {
                        .long_help = "vynctl devices convert-to-abp can be used to remove the AppKey of an OTAA device.",
                        .example = "$ vynctl devices convert-to-abp test\n"
                                   "  INFO Using Application                        AppEUI=70B3D57ED0000001 AppID=test\n"
-                                  "  INFO Discovering Handler...                   Handler=vynmesh-handler-eu\n"
+                                  "  INFO Discovering Handler...                   Handler=vyn-handler-eu\n"
                                   "  INFO Connecting with Handler...               Handler=eu.vynmesh.net:1904\n"
                                   "  INFO Remove device AppKey                     AppID=test DevID=test "
                                   "OriginalAppKey=0F2CB6D1E8A447B59C3E1D7F60A2B485\n",
@@ -142,7 +141,7 @@ void RegisterDevicesExport(Tree& tree) {
                          "application.",
             .example = "$ vynctl devices convert-all-to-abp\n"
                        "  INFO Using Application                        AppEUI=70B3D57ED0000001 AppID=test\n"
-                       "  INFO Discovering Handler...                   Handler=vynmesh-handler-eu\n"
+                       "  INFO Discovering Handler...                   Handler=vyn-handler-eu\n"
                        "  INFO Connecting with Handler...               Handler=eu.vynmesh.net:1904\n"
                        "  INFO Remove device AppKey                     AppID=test DevID=one "
                        "OriginalAppKey=0F2CB6D1E8A447B59C3E1D7F60A2B485\n"
