@@ -1,0 +1,170 @@
+// `vynctl devices export|export-all` write the devices of the current
+// application as import records of `zarvik-cli`, one JSON line each on
+// standard output (their log lines go to standard error, so the output can
+// be piped on); `convert-to-abp|convert-all-to-abp` strip the AppKey of
+// OTAA devices so that they keep only their current session.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "vynctl/cmd/commands.h"
+#include "vynctl/cmd/context.h"
+#include "vynctl/cmd/devices_records.h"
+#include "vynctl/util/app.h"
+#include "vynctl/util/connections.h"
+#include "vynctl/util/export.h"
+
+namespace vyn::cmd {
+namespace {
+
+std::vector<Flag> convertToABPFlagSet() {
+  return {{.name = "save-to-attribute", .help = "Save original AppKey as a device attribute"}};
+}
+
+std::vector<Flag> v3ExportFlagSet() {
+  return {
+      {.name = "format", .default_value = "v3", .help = "Formatting: v3"},
+      {.name = "frequency-plan-id", .help = "Specify Frequency Plan ID"},
+  };
+}
+
+std::string FlagText(Invocation& c, std::string_view name) {
+  Result<std::string> value = c.flags().GetString(name);
+  return value.ok() ? *value : std::string();
+}
+
+// The device ID argument, lower-cased and checked; ends the run with the
+// check's text when it is not a valid ID.
+std::string DeviceID(Invocation& c) {
+  Result<std::string> id = DeviceIDArgument(c.args()[0], "Device ID");
+  if (!id.ok()) util::FatalWith(ctx, id.error().Text(), errors::Error());
+  return *id;
+}
+
+void convertToABP(handlerclient::ManagerClient& client, handler::Device& device, Invocation& c) {
+  log::Logger logger = ctx->WithFields({{"AppID", device.GetAppID()}, {"DevID", device.GetDevID()}});
+  std::optional<std::string> old_key = util::RemoveAppKey(device, FlagText(c, "save-to-attribute"));
+  if (!old_key) {
+    logger->Info("Device has no AppKey");
+    return;
+  }
+  if (errors::Error err = client.SetDevice(device)) util::FatalWith(ctx, "Could not update Device", err);
+  logger->WithField("OriginalAppKey", *old_key)->Info("Remove device AppKey");
+}
+
+// Writes the export record of `device` when the format is "v3"; any other
+// format writes nothing. Ends the run (after closing `conn`) when the record
+// cannot be built or written.
+void exportDevice(Invocation& c, const util::ConnPtr& conn, const handler::Device& device) {
+  if (FlagText(c, "format") != "v3") return;
+  const std::string plan = FlagText(c, "frequency-plan-id");
+  Result<util::v3Device> record = util::exportV3Device(device, plan);
+  if (!record.ok()) {
+    util::CloseConn(conn);
+    util::FatalWith(
+        ctx->WithFields({{"frequency_plan_id", plan}, {"available_frequency_plan_ids", util::FrequencyPlans()}}),
+        "Invalid --frequency-plan-id argument", record.error());
+  }
+  if (errors::Error err = util::WriteV3Device(std::cout, *record)) {
+    util::CloseConn(conn);
+    util::FatalWith(ctx, "Could not export device in v3 format", err);
+  }
+}
+
+void ConvertToABPRun(Invocation& c) {
+  AssertArgsLength(c, 1, 1);
+  const std::string dev_id = DeviceID(c);
+  const std::string app_id = util::GetAppID(*ctx);
+  auto [conn, manager] = util::GetHandlerManager(ctx, app_id);
+  Result<handler::Device> device = manager->GetDevice(app_id, dev_id);
+  if (!device.ok()) util::FatalWith(ctx, "Could not get existing device.", device.error());
+  convertToABP(*manager, *device, c);
+  util::CloseConn(conn);
+}
+
+void ConvertAllToABPRun(Invocation& c) {
+  AssertArgsLength(c, 0, 0);
+  const std::string app_id = util::GetAppID(*ctx);
+  auto [conn, manager] = util::GetHandlerManager(ctx, app_id);
+  Result<std::vector<handler::Device>> devices = manager->GetDevicesForApplication(app_id, 0, 0);
+  if (!devices.ok()) util::FatalWith(ctx, "Could not get existing device.", devices.error());
+  for (handler::Device& device : *devices) convertToABP(*manager, device, c);
+  util::CloseConn(conn);
+}
+
+void ExportRun(Invocation& c) {
+  AssertArgsLength(c, 1, 1);
+  const std::string dev_id = DeviceID(c);
+  const std::string app_id = util::GetAppID(*ctx);
+  auto [conn, manager] = util::GetHandlerManager(ctx, app_id);
+  Result<handler::Device> device = manager->GetDevice(app_id, dev_id);
+  if (!device.ok()) {
+    util::CloseConn(conn);
+    util::FatalWith(ctx, "Could not get existing device.", device.error());
+  }
+  exportDevice(c, conn, *device);
+  util::CloseConn(conn);
+}
+
+void ExportAllRun(Invocation& c) {
+  AssertArgsLength(c, 0, 0);
+  const std::string app_id = util::GetAppID(*ctx);
+  auto [conn, manager] = util::GetHandlerManager(ctx, app_id);
+  Result<std::vector<handler::Device>> devices = manager->GetDevicesForApplication(app_id, 0, 0);
+  if (!devices.ok()) {
+    util::CloseConn(conn);
+    util::FatalWith(ctx, "Could not get devices.", devices.error());
+  }
+  for (const handler::Device& device : *devices) exportDevice(c, conn, device);
+  util::CloseConn(conn);
+}
+
+}  // namespace
+
+void RegisterDevicesExport(Tree& tree) {
+  tree.Add("devices", {.use = "convert-to-abp [Device ID]",
+                       .short_help = "Remove AppKey for an OTAA device",
+                       .long_help = "vynctl devices convert-to-abp can be used to remove the AppKey of an OTAA device.",
+                       .example = "$ vynctl devices convert-to-abp test\n"
+                                  "  INFO Using Application                        AppEUI=70B3D57ED0000001 AppID=test\n"
+                                  "  INFO Discovering Handler...                   Handler=vyn-handler-eu\n"
+                                  "  INFO Connecting with Handler...               Handler=eu.vynmesh.net:1904\n"
+                                  "  INFO Remove device AppKey                     AppID=test DevID=test "
+                                  "OriginalAppKey=0F2CB6D1E8A447B59C3E1D7F60A2B485\n",
+                       .flags = convertToABPFlagSet(),
+                       .args = ArgBounds{1, 1},
+                       .run = ConvertToABPRun});
+  tree.Add("devices",
+           {.use = "convert-all-to-abp",
+            .short_help = "Remove AppKey for all OTAA devices",
+            .long_help = "vynctl devices convert-all-to-abp can be used to remove the AppKey of all OTAA devices of an "
+                         "application.",
+            .example = "$ vynctl devices convert-all-to-abp\n"
+                       "  INFO Using Application                        AppEUI=70B3D57ED0000001 AppID=test\n"
+                       "  INFO Discovering Handler...                   Handler=vyn-handler-eu\n"
+                       "  INFO Connecting with Handler...               Handler=eu.vynmesh.net:1904\n"
+                       "  INFO Remove device AppKey                     AppID=test DevID=one "
+                       "OriginalAppKey=0F2CB6D1E8A447B59C3E1D7F60A2B485\n"
+                       "  INFO Remove device AppKey                     AppID=test DevID=two "
+                       "OriginalAppKey=8D61F0A3B2C94E7D05A1C6E93B7F2D40\n",
+            .flags = convertToABPFlagSet(),
+            .args = ArgBounds{0, 0},
+            .run = ConvertAllToABPRun});
+  tree.Add("devices", {.use = "export [Device ID]",
+                       .short_help = "Export a device",
+                       .long_help = "vynctl devices export exports a device to an external format.",
+                       .example = "$ vynctl devices export test | zarvik-cli end-devices create --application-id app-id",
+                       .flags = v3ExportFlagSet(),
+                       .args = ArgBounds{1, 1},
+                       .run = ExportRun});
+  tree.Add("devices",
+           {.use = "export-all",
+            .short_help = "Export all devices",
+            .long_help = "vynctl devices export-all exports all devices to an external format.",
+            .example = "$ vynctl devices export-all | zarvik-cli end-devices create --application-id app-id",
+            .flags = v3ExportFlagSet(),
+            .args = ArgBounds{0, 0},
+            .run = ExportAllRun});
+}
+
+}  // namespace vyn::cmd
