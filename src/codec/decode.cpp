@@ -166,7 +166,7 @@ errors::Error DecodeDelimited(const FieldInfo& f, void* p, Bytes value, const Sc
       return {};
     case Kind::kMessage: {
       Message* target = nullptr;
-      if (f.label == Label::kOptional) target = static_cast<OwnedBase*>(p)->Ensure(f.Nested().make);
+      if (f.label == Label::kOptional) target = static_cast<OwnedBase*>(p)->Ensure(f.Nested());
       else if (f.label == Label::kRepeated) target = static_cast<Message*>(f.list->append(p));
       else target = static_cast<Message*>(p);
       return DecodeMessage(f.Nested(), *target, value, depth + 1);

@@ -7,15 +7,6 @@
 
 namespace vyn::tokens {
 
-errors::Error Decode(const accountutil::JSON& j, FileToken& t) {
-  accountutil::FieldReader r(j);
-  r.String("parent_token", t.Parent);
-  r.String("scope", t.Scope);
-  r.String("token", t.Token);
-  r.Time("expires", t.Expires);
-  return r.error();
-}
-
 namespace {
 
 class FileTokenStore : public TokenStore {
@@ -67,12 +58,7 @@ class NullTokenStore : public TokenStore {
 
 std::string EncodeFileToken(const FileToken& t) {
   accountutil::JSONWriter w;
-  w.BeginObject();
-  w.StringMember("parent_token", t.Parent);
-  w.StringMember("scope", t.Scope);
-  w.StringMember("token", t.Token);
-  w.StringMember("expires", accountutil::FormatRFC3339NanoLocal(t.Expires));
-  w.EndObject();
+  accountutil::WriteJSON(w, t);
   return w.str();
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "accountlib/util/fields.h"
 #include "accountlib/util/time.h"
 #include "utils/errors/result.h"
 
@@ -27,6 +28,19 @@ struct FileToken {
 
   friend bool operator==(const FileToken&, const FileToken&) = default;
 };
+
+// The field table of an entry's line, read by `Decode` and written by
+// `WriteJSON` (fields.h).
+template <class V, class R>
+  requires accountutil::FieldsOf<R, FileToken>
+void VisitFields(V& visit, R& t) {
+  using accountutil::Omit;
+  visit("parent_token", t.Parent, Omit::kNever);
+  visit("scope", t.Scope, Omit::kNever);
+  visit("token", t.Token, Omit::kNever);
+  visit("expires", t.Expires, Omit::kNever);
+}
+using accountutil::Decode;
 
 // The entries of the file that have not expired, in file order; none when
 // the file does not exist. Blank lines are skipped; a line that does not

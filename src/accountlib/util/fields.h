@@ -28,6 +28,7 @@
 #include "accountlib/util/json_reader.h"
 #include "accountlib/util/json_writer.h"
 #include "accountlib/util/time.h"
+#include "utils/json/member_kinds.h"
 
 namespace vyn::accountutil {
 
@@ -42,22 +43,10 @@ concept FieldsOf = std::same_as<std::remove_const_t<R>, Record>;
 
 namespace internal {
 
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-template <class T>
-struct IsShared : std::false_type {};
-template <class T>
-struct IsShared<std::shared_ptr<T>> : std::true_type {};
-template <class T>
-struct IsList : std::false_type {};
-template <class T>
-struct IsList<std::vector<T>> : std::true_type {};
-template <class T>
-struct IsMap : std::false_type {};
-template <class T>
-struct IsMap<std::map<std::string, T>> : std::true_type {};
+using json::IsList;
+using json::IsMap;
+using json::IsOptional;
+using json::IsShared;
 
 class FieldDecoder {
  public:

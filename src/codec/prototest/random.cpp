@@ -126,7 +126,7 @@ void Value(const FieldInfo& f, void* p, std::mt19937_64& rng, int depth) {
     // unset oneof, which is a rule of its own, tested apart.
     auto* owned = static_cast<codec::OwnedBase*>(p);
     if (f.label == Label::kMember || (depth < kMaxDepth && Chance(rng, 70)))
-      Fill(*owned->Ensure(f.Nested().make), rng, depth + 1);
+      Fill(*owned->Ensure(f.Nested()), rng, depth + 1);
     return;
   }
   if (f.kind == Kind::kCustom) {

@@ -5,20 +5,15 @@
 
 #include "core/types/json_reader.h"
 #include "core/types/records_fields.h"
+#include "utils/json/member_kinds.h"
 
 namespace vyn::types {
 namespace {
 
 using internal::Omit;
 
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-template <class T>
-struct IsList : std::false_type {};
-template <class T>
-struct IsList<std::vector<T>> : std::true_type {};
+using json::IsList;
+using json::IsOptional;
 
 using Bytes = std::vector<uint8_t>;
 using TextMap = std::map<std::string, std::string>;

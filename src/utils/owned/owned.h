@@ -33,10 +33,18 @@ class Holder {
   explicit operator bool() const { return p_ != nullptr; }
   bool has_value() const { return p_ != nullptr; }
   Base* base() const { return p_.get(); }
-  // Creates the record with `make()` when absent; returns it.
+  // Creates the record when absent and returns it. `make` is a factory
+  // (`make()` gives the record) or a record type description whose member
+  // `make()` does, as the codec's field tables hold.
   template <class Make>
   Base* Ensure(Make&& make) {
-    if (!p_) p_ = std::forward<Make>(make)();
+    if (!p_) {
+      if constexpr (requires { make.make(); }) {
+        p_ = make.make();
+      } else {
+        p_ = std::forward<Make>(make)();
+      }
+    }
     return p_.get();
   }
   void reset() { p_.reset(); }

@@ -60,5 +60,22 @@ TEST(Owned, CopiesOfAPlainRecordAreDeepAndReachableThroughTheBase) {
   EXPECT_EQ(c.emplace().x, 0);
 }
 
+// A type description as the codec's field tables hold one.
+struct PointType {
+  std::unique_ptr<Record> (*make)() = +[]() -> std::unique_ptr<Record> { return std::make_unique<Point>(); };
+};
+
+TEST(Owned, EnsureTakesAFactoryOrATypeDescription) {
+  Owned<Point, Record> a;
+  Holder<Record>& erased = a;
+  Record* made = erased.Ensure(PointType{});
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made, a.get());
+  a->x = 5;
+  // Present records are kept.
+  EXPECT_EQ(erased.Ensure(PointType{}), made);
+  EXPECT_EQ(a->x, 5);
+}
+
 }  // namespace
 }  // namespace vyn::owned
