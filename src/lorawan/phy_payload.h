@@ -87,9 +87,9 @@ class PHYPayload {
   lorawan::MIC MIC;
 
  private:
-  bool isUplink() const { return IsUplinkType(MHDR.MType); }
-  Result<lorawan::MIC> calculateMIC(const AES128Key& key) const;
-  Result<lorawan::MIC> calculateDataMIC(const AES128Key& key) const;
+  bool IsUplink() const { return IsUplinkType(MHDR.MType); }
+  Result<lorawan::MIC> CalculateMIC(const AES128Key& key) const;
+  Result<lorawan::MIC> CalculateDataMIC(const AES128Key& key) const;
 };
 
 // The LoRaWAN payload cipher: `data` XOR the AES-128 keystream of the blocks
