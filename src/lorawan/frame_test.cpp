@@ -112,9 +112,9 @@ TEST(FHDR, AddressAndCounterTravelLeastSignificantFirst) {
 }
 
 TEST(FHDR, OptionLengthLimit) {
-  auto linkADR = [] { return MACCommand(LinkADRReq, std::make_unique<LinkADRReqPayload>()); };
+  auto link_adr = [] { return MACCommand(LinkADRReq, std::make_unique<LinkADRReqPayload>()); };
   FHDR header;
-  header.FOpts = {linkADR(), linkADR(), linkADR()};  // 3 x 5 bytes
+  header.FOpts = {link_adr(), link_adr(), link_adr()};  // 3 x 5 bytes
   Result<Bytes> fifteen = header.MarshalBinary();
   ASSERT_TRUE(fifteen.ok());
   EXPECT_EQ(fifteen->size(), 22u);
@@ -157,25 +157,25 @@ TEST(MACPayload, FPortWithoutPayload) {
 }
 
 TEST(MACPayload, EncodingErrors) {
-  MACPayload noPort;
-  noPort.FRMPayload.emplace_back(std::make_unique<DataPayload>(Hex("01")));
-  EXPECT_EQ(noPort.MarshalBinary().error().Text(), "lorawan: FPort must be set when FRMPayload is not empty");
+  MACPayload no_port;
+  no_port.FRMPayload.emplace_back(std::make_unique<DataPayload>(Hex("01")));
+  EXPECT_EQ(no_port.MarshalBinary().error().Text(), "lorawan: FPort must be set when FRMPayload is not empty");
 
-  MACPayload commandOnPort1;
-  commandOnPort1.FPort = 1;
-  commandOnPort1.FRMPayload.emplace_back(std::make_unique<MACCommand>(DevStatusReq));
-  EXPECT_EQ(commandOnPort1.MarshalBinary().error().Text(), "lorawan: a MAC command is only allowed when FPort=0");
+  MACPayload command_on_port1;
+  command_on_port1.FPort = 1;
+  command_on_port1.FRMPayload.emplace_back(std::make_unique<MACCommand>(DevStatusReq));
+  EXPECT_EQ(command_on_port1.MarshalBinary().error().Text(), "lorawan: a MAC command is only allowed when FPort=0");
 
-  MACPayload portZeroWithOptions;
-  portZeroWithOptions.FPort = 0;
-  portZeroWithOptions.FHDR.FOpts.push_back(MACCommand(LinkCheckReq));
-  EXPECT_EQ(portZeroWithOptions.MarshalBinary().error().Text(), "lorawan: FPort must not be 0 when FOpts are set");
+  MACPayload port_zero_with_options;
+  port_zero_with_options.FPort = 0;
+  port_zero_with_options.FHDR.FOpts.push_back(MACCommand(LinkCheckReq));
+  EXPECT_EQ(port_zero_with_options.MarshalBinary().error().Text(), "lorawan: FPort must not be 0 when FOpts are set");
 
-  MACPayload commandsOnPort0;
-  commandsOnPort0.FPort = 0;
-  commandsOnPort0.FRMPayload.emplace_back(std::make_unique<MACCommand>(DevStatusReq));
-  commandsOnPort0.FRMPayload.emplace_back(std::make_unique<MACCommand>(LinkCheckReq));
-  EXPECT_EQ(*commandsOnPort0.MarshalBinary(), Hex("00000000 00 0000 00 0602"));
+  MACPayload commands_on_port0;
+  commands_on_port0.FPort = 0;
+  commands_on_port0.FRMPayload.emplace_back(std::make_unique<MACCommand>(DevStatusReq));
+  commands_on_port0.FRMPayload.emplace_back(std::make_unique<MACCommand>(LinkCheckReq));
+  EXPECT_EQ(*commands_on_port0.MarshalBinary(), Hex("00000000 00 0000 00 0602"));
 
   PHYPayload empty;
   EXPECT_EQ(empty.MarshalBinary().error().Text(), "lorawan: MACPayload should not be nil");

@@ -97,11 +97,11 @@ class PHYPayload {
 // call decrypts. Returns a new buffer of the same length. Fails with
 // "lorawan: FRMPayload of %d bytes is too long to encrypt (at most 4080)",
 // because the one-byte block counter would repeat the keystream.
-Result<Bytes> EncryptFRMPayload(const AES128Key& key, bool uplink, const DevAddr& devAddr, uint32_t fCnt,
+Result<Bytes> EncryptFRMPayload(const AES128Key& key, bool uplink, const DevAddr& dev_addr, uint32_t fcnt,
                                 ByteView data);
 
 // The same cipher in place over `data`.
-Error CryptFRMPayloadInPlace(const AES128Key& key, bool uplink, const DevAddr& devAddr, uint32_t fCnt,
+Error CryptFRMPayloadInPlace(const AES128Key& key, bool uplink, const DevAddr& dev_addr, uint32_t fcnt,
                              std::span<uint8_t> data);
 
 }  // namespace vyn::lorawan

@@ -15,12 +15,12 @@ constexpr size_t kMaxCipherBlocks = 255;
 constexpr size_t kBlocksPerPass = 16;
 
 // The fields that B0 and A_i share: bytes 5 to 13.
-void FillFrameBlock(Block& block, uint8_t first, bool uplink, const DevAddr& devAddr, uint32_t fCnt) {
+void FillFrameBlock(Block& block, uint8_t first, bool uplink, const DevAddr& dev_addr, uint32_t fcnt) {
   block.fill(0);
   block[0] = first;
   block[5] = uplink ? 0 : 1;
-  std::reverse_copy(devAddr.bytes.begin(), devAddr.bytes.end(), block.begin() + 6);
-  for (int i = 0; i < 4; i++) block[10 + i] = static_cast<uint8_t>(fCnt >> (8 * i));
+  std::reverse_copy(dev_addr.bytes.begin(), dev_addr.bytes.end(), block.begin() + 6);
+  for (int i = 0; i < 4; i++) block[10 + i] = static_cast<uint8_t>(fcnt >> (8 * i));
 }
 
 lorawan::MIC FirstFour(const Block& tag) {
@@ -40,7 +40,7 @@ Result<lorawan::MIC> JoinMIC(const AES128Key& key, const MHDR& mhdr, const Paylo
 
 }  // namespace
 
-Error CryptFRMPayloadInPlace(const AES128Key& key, bool uplink, const DevAddr& devAddr, uint32_t fCnt,
+Error CryptFRMPayloadInPlace(const AES128Key& key, bool uplink, const DevAddr& dev_addr, uint32_t fcnt,
                              std::span<uint8_t> data) {
   size_t blocks = (data.size() + kBlockSize - 1) / kBlockSize;
   if (blocks > kMaxCipherBlocks) {
@@ -48,7 +48,7 @@ Error CryptFRMPayloadInPlace(const AES128Key& key, bool uplink, const DevAddr& d
                                        data.size(), kMaxCipherBlocks * kBlockSize));
   }
   Block a;
-  FillFrameBlock(a, 0x01, uplink, devAddr, fCnt);
+  FillFrameBlock(a, 0x01, uplink, dev_addr, fcnt);
   std::array<uint8_t, kBlocksPerPass * kBlockSize> stream;
   for (size_t done = 0; done < blocks; done += kBlocksPerPass) {
     size_t pass = std::min(kBlocksPerPass, blocks - done);
@@ -65,10 +65,10 @@ Error CryptFRMPayloadInPlace(const AES128Key& key, bool uplink, const DevAddr& d
   return Error();
 }
 
-Result<Bytes> EncryptFRMPayload(const AES128Key& key, bool uplink, const DevAddr& devAddr, uint32_t fCnt,
+Result<Bytes> EncryptFRMPayload(const AES128Key& key, bool uplink, const DevAddr& dev_addr, uint32_t fcnt,
                                 ByteView data) {
   Bytes out(data.begin(), data.end());
-  if (Error err = CryptFRMPayloadInPlace(key, uplink, devAddr, fCnt, out)) return err;
+  if (Error err = CryptFRMPayloadInPlace(key, uplink, dev_addr, fcnt, out)) return err;
   return out;
 }
 

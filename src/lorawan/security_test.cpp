@@ -274,15 +274,15 @@ TEST(Security, JoinRequestMICMatchesTheOpenSSLComputation) {
 
 TEST(SessionKeys, BlockLayout) {
   testing::SampleJoin join = testing::SampleJoinValues();
-  EXPECT_EQ(HexString(SessionKeyBlock(0x01, join.appNonce, join.netID, join.devNonce)),
+  EXPECT_EQ(HexString(SessionKeyBlock(0x01, join.app_nonce, join.net_id, join.dev_nonce)),
             "01030201060504080700000000000000");
-  EXPECT_EQ(HexString(SessionKeyBlock(0x02, join.appNonce, join.netID, join.devNonce)),
+  EXPECT_EQ(HexString(SessionKeyBlock(0x02, join.app_nonce, join.net_id, join.dev_nonce)),
             "02030201060504080700000000000000");
 }
 
 TEST(SessionKeys, MatchTheOpenSSLComputation) {
   testing::SampleJoin join = testing::SampleJoinValues();
-  Result<SessionKeys> keys = CalculateSessionKeys(KeyFromHex(kAppKey), join.appNonce, join.netID, join.devNonce);
+  Result<SessionKeys> keys = CalculateSessionKeys(KeyFromHex(kAppKey), join.app_nonce, join.net_id, join.dev_nonce);
   ASSERT_TRUE(keys.ok());
   EXPECT_EQ(HexString(keys->NwkSKey.bytes),
             HexString(OpenSSLECB(kAppKey, Hex("01 030201 060504 0807 00000000000000"))));
