@@ -4,6 +4,7 @@
 #include "lorawan/mac_payloads.h"
 #include "lorawan/phy_payload.h"
 #include "lorawan/test_helpers.h"
+#include "utils/errors/gtest.h"
 
 namespace vyn::lorawan {
 namespace {
@@ -83,7 +84,7 @@ TEST(PHYPayload, PayloadKindFollowsTheMessageType) {
 
 TEST(MHDR, DropsTheRFUBits) {
   MHDR mhdr;
-  ASSERT_FALSE(mhdr.UnmarshalBinary(Hex("9C")));
+  ASSERT_OK(mhdr.UnmarshalBinary(Hex("9C")));
   EXPECT_EQ(mhdr.MType, ConfirmedDataUp);
   EXPECT_EQ(mhdr.Major, LoRaWANR1);
   EXPECT_EQ(*mhdr.MarshalBinary(), Hex("80"));
@@ -103,7 +104,7 @@ TEST(FHDR, AddressAndCounterTravelLeastSignificantFirst) {
   EXPECT_EQ(*header.MarshalBinary(), Hex("04030201 A0 4523"));
 
   FHDR decoded;
-  ASSERT_FALSE(decoded.UnmarshalBinary(false, Hex("04030201 A0 4523")));
+  ASSERT_OK(decoded.UnmarshalBinary(false, Hex("04030201 A0 4523")));
   EXPECT_EQ(decoded.DevAddr, header.DevAddr);
   EXPECT_EQ(decoded.FCnt, 0x2345u);
   EXPECT_TRUE(decoded.FCtrl.ADR && decoded.FCtrl.ACK);
@@ -183,7 +184,7 @@ TEST(MACPayload, EncodingErrors) {
 
 TEST(MACPayload, PortZeroPayloadBecomesMACCommands) {
   PHYPayload frame = Decode("60 01020304 00 0000 00 020703 06 00000000");
-  ASSERT_FALSE(frame.DecodeFRMPayloadToMACCommands());
+  ASSERT_OK(frame.DecodeFRMPayloadToMACCommands());
   auto* mac = frame.MACPayload.As<MACPayload>();
   ASSERT_EQ(mac->FRMPayload.size(), 2u);
   auto* check = mac->FRMPayload[0].As<MACCommand>();
@@ -213,7 +214,7 @@ TEST(PHYPayload, DecodedFrameOwnsItsBytes) {
   PHYPayload frame;
   {
     Bytes buffer = Hex(kUplink);
-    ASSERT_FALSE(frame.UnmarshalBinary(buffer));
+    ASSERT_OK(frame.UnmarshalBinary(buffer));
     std::fill(buffer.begin(), buffer.end(), 0xEE);
   }
   PHYPayload copy = frame;
@@ -227,7 +228,7 @@ TEST(PHYPayload, TextFormIsBase64) {
   ASSERT_TRUE(text.ok());
   EXPECT_EQ(*text, "QPF9vkkAAgABlUN4disR/w0=");
   PHYPayload back;
-  ASSERT_FALSE(back.UnmarshalText(*text));
+  ASSERT_OK(back.UnmarshalText(*text));
   EXPECT_EQ(*back.MarshalBinary(), Hex(kUplink));
   EXPECT_EQ(back.UnmarshalText("QPF9*kkA").Text(), "illegal base64 data at input byte 4");
 }
