@@ -14,6 +14,7 @@
 #include "codec/decode.h"
 #include "codec/prototest/differential.h"
 #include "codec/registry.h"
+#include "utils/errors/gtest.h"
 
 namespace vyn::api {
 namespace {
@@ -95,14 +96,14 @@ TEST(Stats, NaNIsWrittenAndEqualsNothing) {
   r.Rate1 = std::numeric_limits<float>::quiet_NaN();
   EXPECT_EQ(r.Marshal(), Hex("0D0000C07F"));
   Rates back;
-  ASSERT_FALSE(back.Unmarshal(r.Marshal()));
+  ASSERT_OK(back.Unmarshal(r.Marshal()));
   EXPECT_TRUE(std::isnan(back.Rate1));
   EXPECT_FALSE(back.Equal(r));
 }
 
 TEST(Stats, SetEmptyIsNotUnset) {
   SystemStats set;
-  ASSERT_FALSE(set.Unmarshal(Hex("0A00")));
+  ASSERT_OK(set.Unmarshal(Hex("0A00")));
   ASSERT_TRUE(set.Load);
   EXPECT_FALSE(set.Equal(SystemStats()));
   EXPECT_FALSE(SystemStats().Equal(set));
@@ -165,11 +166,11 @@ TEST(Stats, SkipperUsesTheFileErrors) {
 
 TEST(Stats, UnknownFieldsAreSkippedAndDropped) {
   ComponentStats_MemoryStats m;
-  ASSERT_FALSE(m.Unmarshal(Hex("6001 5003")));
+  ASSERT_OK(m.Unmarshal(Hex("6001 5003")));
   EXPECT_EQ(m.Heap, 3u);
   EXPECT_EQ(m.Marshal(), Hex("5003"));
   Percentiles p;
-  ASSERT_FALSE(p.Unmarshal(Hex("F80701")));
+  ASSERT_OK(p.Unmarshal(Hex("F80701")));
   EXPECT_TRUE(p.Marshal().empty());
 }
 
@@ -209,7 +210,7 @@ TEST(Stats, GettersOfAbsentRecordsGiveZero) {
 
 TEST(Stats, ResetAndRegistration) {
   ComponentStats c;
-  ASSERT_FALSE(c.Unmarshal(Hex("08901C 1200 1A0408015802 200C 2D0000803E")));
+  ASSERT_OK(c.Unmarshal(Hex("08901C 1200 1A0408015802 200C 2D0000803E")));
   c.Reset();
   EXPECT_TRUE(c.Equal(ComponentStats()));
 
@@ -293,7 +294,7 @@ TEST(Stats, DecodesProtocNegativeZero) {
   std::string bytes = theirs.SerializeAsString();
   ASSERT_EQ(bytes.size(), 5u);
   Rates ours;
-  ASSERT_FALSE(ours.Unmarshal({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}));
+  ASSERT_OK(ours.Unmarshal({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}));
   EXPECT_TRUE(ours.Equal(Rates()));
   EXPECT_TRUE(ours.Marshal().empty());
 }

@@ -7,6 +7,7 @@
 #include "codec/sample/sample_records.h"
 #include "options.pb.h"
 #include "sample.pb.h"
+#include "utils/errors/gtest.h"
 
 namespace vyn::sample {
 
@@ -32,7 +33,7 @@ TEST(Differential, ProtocWritesWhatWeOnlyRead) {
   theirs.mutable_meta()->insert({"a", ""});
   std::string bytes = theirs.SerializeAsString();
   Sample ours;
-  ASSERT_FALSE(ours.Unmarshal({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}));
+  ASSERT_OK(ours.Unmarshal({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}));
   EXPECT_EQ(prototest::Diff(ours, theirs), "");
   EXPECT_EQ(ours.DevEUI.String(), "0101010101010101");
 }

@@ -4,6 +4,7 @@
 #include "lorawan/mac_payloads.h"
 #include "lorawan/phy_payload.h"
 #include "lorawan/test_helpers.h"
+#include "utils/errors/gtest.h"
 
 namespace vyn::lorawan {
 namespace {
@@ -83,7 +84,7 @@ TEST(PHYPayload, PayloadKindFollowsTheMessageType) {
 
 TEST(MHDR, DropsTheRFUBits) {
   MHDR mhdr;
-  ASSERT_FALSE(mhdr.UnmarshalBinary(Hex("9C")));
+  ASSERT_OK(mhdr.UnmarshalBinary(Hex("9C")));
   EXPECT_EQ(mhdr.MType, ConfirmedDataUp);
   EXPECT_EQ(mhdr.Major, LoRaWANR1);
   EXPECT_EQ(*mhdr.MarshalBinary(), Hex("80"));
@@ -103,7 +104,7 @@ TEST(FHDR, AddressAndCounterTravelLeastSignificantFirst) {
   EXPECT_EQ(*header.MarshalBinary(), Hex("04030201 A0 4523"));
 
   FHDR decoded;
-  ASSERT_FALSE(decoded.UnmarshalBinary(false, Hex("04030201 A0 4523")));
+  ASSERT_OK(decoded.UnmarshalBinary(false, Hex("04030201 A0 4523")));
   EXPECT_EQ(decoded.DevAddr, header.DevAddr);
   EXPECT_EQ(decoded.FCnt, 0x2345u);
   EXPECT_TRUE(decoded.FCtrl.ADR && decoded.FCtrl.ACK);
@@ -112,9 +113,9 @@ TEST(FHDR, AddressAndCounterTravelLeastSignificantFirst) {
 }
 
 TEST(FHDR, OptionLengthLimit) {
-  auto linkADR = [] { return MACCommand(LinkADRReq, std::make_unique<LinkADRReqPayload>()); };
+  auto link_adr = [] { return MACCommand(LinkADRReq, std::make_unique<LinkADRReqPayload>()); };
   FHDR header;
-  header.FOpts = {linkADR(), linkADR(), linkADR()};  // 3 x 5 bytes
+  header.FOpts = {link_adr(), link_adr(), link_adr()};  // 3 x 5 bytes
   Result<Bytes> fifteen = header.MarshalBinary();
   ASSERT_TRUE(fifteen.ok());
   EXPECT_EQ(fifteen->size(), 22u);
@@ -157,25 +158,25 @@ TEST(MACPayload, FPortWithoutPayload) {
 }
 
 TEST(MACPayload, EncodingErrors) {
-  MACPayload noPort;
-  noPort.FRMPayload.emplace_back(std::make_unique<DataPayload>(Hex("01")));
-  EXPECT_EQ(noPort.MarshalBinary().error().Text(), "lorawan: FPort must be set when FRMPayload is not empty");
+  MACPayload no_port;
+  no_port.FRMPayload.emplace_back(std::make_unique<DataPayload>(Hex("01")));
+  EXPECT_EQ(no_port.MarshalBinary().error().Text(), "lorawan: FPort must be set when FRMPayload is not empty");
 
-  MACPayload commandOnPort1;
-  commandOnPort1.FPort = 1;
-  commandOnPort1.FRMPayload.emplace_back(std::make_unique<MACCommand>(DevStatusReq));
-  EXPECT_EQ(commandOnPort1.MarshalBinary().error().Text(), "lorawan: a MAC command is only allowed when FPort=0");
+  MACPayload command_on_port1;
+  command_on_port1.FPort = 1;
+  command_on_port1.FRMPayload.emplace_back(std::make_unique<MACCommand>(DevStatusReq));
+  EXPECT_EQ(command_on_port1.MarshalBinary().error().Text(), "lorawan: a MAC command is only allowed when FPort=0");
 
-  MACPayload portZeroWithOptions;
-  portZeroWithOptions.FPort = 0;
-  portZeroWithOptions.FHDR.FOpts.push_back(MACCommand(LinkCheckReq));
-  EXPECT_EQ(portZeroWithOptions.MarshalBinary().error().Text(), "lorawan: FPort must not be 0 when FOpts are set");
+  MACPayload port_zero_with_options;
+  port_zero_with_options.FPort = 0;
+  port_zero_with_options.FHDR.FOpts.push_back(MACCommand(LinkCheckReq));
+  EXPECT_EQ(port_zero_with_options.MarshalBinary().error().Text(), "lorawan: FPort must not be 0 when FOpts are set");
 
-  MACPayload commandsOnPort0;
-  commandsOnPort0.FPort = 0;
-  commandsOnPort0.FRMPayload.emplace_back(std::make_unique<MACCommand>(DevStatusReq));
-  commandsOnPort0.FRMPayload.emplace_back(std::make_unique<MACCommand>(LinkCheckReq));
-  EXPECT_EQ(*commandsOnPort0.MarshalBinary(), Hex("00000000 00 0000 00 0602"));
+  MACPayload commands_on_port0;
+  commands_on_port0.FPort = 0;
+  commands_on_port0.FRMPayload.emplace_back(std::make_unique<MACCommand>(DevStatusReq));
+  commands_on_port0.FRMPayload.emplace_back(std::make_unique<MACCommand>(LinkCheckReq));
+  EXPECT_EQ(*commands_on_port0.MarshalBinary(), Hex("00000000 00 0000 00 0602"));
 
   PHYPayload empty;
   EXPECT_EQ(empty.MarshalBinary().error().Text(), "lorawan: MACPayload should not be nil");
@@ -183,7 +184,7 @@ TEST(MACPayload, EncodingErrors) {
 
 TEST(MACPayload, PortZeroPayloadBecomesMACCommands) {
   PHYPayload frame = Decode("60 01020304 00 0000 00 020703 06 00000000");
-  ASSERT_FALSE(frame.DecodeFRMPayloadToMACCommands());
+  ASSERT_OK(frame.DecodeFRMPayloadToMACCommands());
   auto* mac = frame.MACPayload.As<MACPayload>();
   ASSERT_EQ(mac->FRMPayload.size(), 2u);
   auto* check = mac->FRMPayload[0].As<MACCommand>();
@@ -213,7 +214,7 @@ TEST(PHYPayload, DecodedFrameOwnsItsBytes) {
   PHYPayload frame;
   {
     Bytes buffer = Hex(kUplink);
-    ASSERT_FALSE(frame.UnmarshalBinary(buffer));
+    ASSERT_OK(frame.UnmarshalBinary(buffer));
     std::fill(buffer.begin(), buffer.end(), 0xEE);
   }
   PHYPayload copy = frame;
@@ -227,7 +228,7 @@ TEST(PHYPayload, TextFormIsBase64) {
   ASSERT_TRUE(text.ok());
   EXPECT_EQ(*text, "QPF9vkkAAgABlUN4disR/w0=");
   PHYPayload back;
-  ASSERT_FALSE(back.UnmarshalText(*text));
+  ASSERT_OK(back.UnmarshalText(*text));
   EXPECT_EQ(*back.MarshalBinary(), Hex(kUplink));
   EXPECT_EQ(back.UnmarshalText("QPF9*kkA").Text(), "illegal base64 data at input byte 4");
 }

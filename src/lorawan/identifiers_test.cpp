@@ -4,6 +4,7 @@
 
 #include "lorawan/encoding.h"
 #include "lorawan/test_helpers.h"
+#include "utils/errors/gtest.h"
 
 namespace vyn::lorawan {
 namespace {
@@ -52,8 +53,8 @@ TEST(Identifiers, TextFormIsLowerCaseHexOfTheStoredBytes) {
 TEST(Identifiers, EUI64TextOfEitherCaseDecodesAlike) {
   EUI64 lower;
   EUI64 upper;
-  ASSERT_FALSE(lower.UnmarshalText("0a0b0c0d0e0f1011"));
-  ASSERT_FALSE(upper.UnmarshalText("0A0B0C0D0E0F1011"));
+  ASSERT_OK(lower.UnmarshalText("0a0b0c0d0e0f1011"));
+  ASSERT_OK(upper.UnmarshalText("0A0B0C0D0E0F1011"));
   EXPECT_EQ(lower, upper);
   EXPECT_EQ(lower.bytes[0], 0x0A);
 
@@ -74,13 +75,13 @@ TEST(Identifiers, TextLengthsPerType) {
 
 TEST(Identifiers, BinaryFormIsAirOrder) {
   DevAddr addr;
-  ASSERT_FALSE(addr.UnmarshalBinary(Hex("04030201")));
+  ASSERT_OK(addr.UnmarshalBinary(Hex("04030201")));
   EXPECT_EQ(addr.String(), "01020304");
   EXPECT_EQ(*addr.MarshalBinary(), Hex("04030201"));
   EXPECT_EQ(addr.UnmarshalBinary(Hex("040302")).Text(), "lorawan: 4 bytes of data are expected");
 
   EUI64 eui;
-  ASSERT_FALSE(eui.UnmarshalBinary(Hex("0807060504030201")));
+  ASSERT_OK(eui.UnmarshalBinary(Hex("0807060504030201")));
   EXPECT_EQ(eui.String(), "0102030405060708");
   EXPECT_EQ(*eui.MarshalBinary(), Hex("0807060504030201"));
   EXPECT_EQ(eui.UnmarshalBinary(Hex("01")).Text(), "lorawan: 8 bytes of data are expected");

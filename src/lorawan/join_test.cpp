@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lorawan/test_helpers.h"
+#include "utils/errors/gtest.h"
 
 namespace vyn::lorawan {
 namespace {
@@ -12,7 +13,7 @@ using testing::SampleAccept;
 
 TEST(JoinRequestPayload, EighteenBytesInAirOrder) {
   JoinRequestPayload p;
-  ASSERT_FALSE(p.UnmarshalBinary(true, Hex("0807060504030201 1112131415161718 3412")));
+  ASSERT_OK(p.UnmarshalBinary(true, Hex("0807060504030201 1112131415161718 3412")));
   EXPECT_EQ(p.AppEUI.String(), "0102030405060708");
   EXPECT_EQ(p.DevEUI.String(), "1817161514131211");
   EXPECT_EQ(p.DevNonce.String(), "1234");
@@ -24,7 +25,7 @@ TEST(JoinAcceptPayload, TwelveBytesWithoutCFList) {
   JoinAcceptPayload p = SampleAccept();
   EXPECT_EQ(*p.MarshalBinary(), Hex("030201 060504 DA1B0126 23 01"));
   JoinAcceptPayload back;
-  ASSERT_FALSE(back.UnmarshalBinary(false, Hex("030201 060504 DA1B0126 A3 21")));
+  ASSERT_OK(back.UnmarshalBinary(false, Hex("030201 060504 DA1B0126 A3 21")));
   EXPECT_EQ(back.AppNonce.String(), "010203");
   EXPECT_EQ(back.NetID.String(), "040506");
   EXPECT_EQ(back.DevAddr.String(), "26011bda");
@@ -39,7 +40,7 @@ TEST(JoinAcceptPayload, TwentyEightBytesWithCFList) {
   Bytes encoded = *p.MarshalBinary();
   EXPECT_EQ(encoded, Hex("030201 060504 DA1B0126 23 01 184F84 E85684 B85E84 886684 586E84 00"));
   JoinAcceptPayload back;
-  ASSERT_FALSE(back.UnmarshalBinary(false, encoded));
+  ASSERT_OK(back.UnmarshalBinary(false, encoded));
   ASSERT_TRUE(back.CFList.has_value());
   EXPECT_EQ(*back.CFList, *p.CFList);
 }
@@ -77,7 +78,7 @@ TEST(CFList, FrequencyLimits) {
 
 TEST(DLSettings, ByteLayout) {
   DLSettings s;
-  ASSERT_FALSE(s.UnmarshalBinary(Hex("F5")));
+  ASSERT_OK(s.UnmarshalBinary(Hex("F5")));
   EXPECT_EQ(s.RX1DROffset, 7);
   EXPECT_EQ(s.RX2DataRate, 5);
   EXPECT_EQ(*s.MarshalBinary(), Hex("75"));

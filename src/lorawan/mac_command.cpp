@@ -13,13 +13,13 @@ namespace vyn::lorawan {
 namespace {
 
 // One entry of the MAC command table.
-struct macPayloadInfo {
+struct mac_payload_info {
   int size = 0;
   std::unique_ptr<MACCommandPayload> (*payload)() = nullptr;
 };
 
 template <class T>
-macPayloadInfo Entry(int size) {
+mac_payload_info Entry(int size) {
   return {size, [] { return std::unique_ptr<MACCommandPayload>(std::make_unique<T>()); }};
 }
 
@@ -27,7 +27,7 @@ macPayloadInfo Entry(int size) {
 // Only identifiers 2 to 10 carry payloads; every pair without an entry,
 // proprietary identifiers included, is a bare identifier byte. The table is
 // immutable once built, so lookups need no lock.
-using DirectionTable = std::array<macPayloadInfo, 11>;
+using DirectionTable = std::array<mac_payload_info, 11>;
 const std::array<DirectionTable, 2>& macPayloadRegistry() {
   static const std::array<DirectionTable, 2> table = [] {
     std::array<DirectionTable, 2> t{};
@@ -51,7 +51,7 @@ const std::array<DirectionTable, 2>& macPayloadRegistry() {
   return table;
 }
 
-const macPayloadInfo* Lookup(bool uplink, CID cid) {
+const mac_payload_info* Lookup(bool uplink, CID cid) {
   const DirectionTable& table = macPayloadRegistry()[uplink ? 1 : 0];
   if (cid >= table.size() || table[cid].payload == nullptr) return nullptr;
   return &table[cid];
@@ -70,7 +70,7 @@ std::string CID::String() const {
 }
 
 Result<MACPayloadAndSize> GetMACPayloadAndSize(bool uplink, CID cid) {
-  const macPayloadInfo* info = Lookup(uplink, cid);
+  const mac_payload_info* info = Lookup(uplink, cid);
   if (info == nullptr) {
     return errors::New(format::Sprintf("lorawan: payload unknown for uplink=%v and CID=%v", uplink, cid));
   }
@@ -105,7 +105,7 @@ Error ReadMACCommands(bool uplink, ByteView data, std::vector<MACCommand>& out) 
   Reader r(data);
   uint8_t cid = 0;
   while (r.Peek(cid)) {
-    const macPayloadInfo* info = Lookup(uplink, cid);
+    const mac_payload_info* info = Lookup(uplink, cid);
     ByteView command;
     if (!r.Take(1 + (info ? info->size : 0), command)) return errors::New("lorawan: not enough remaining bytes");
     MACCommand decoded;

@@ -6,6 +6,7 @@
 
 #include "lorawan/mac_payloads.h"
 #include "lorawan/test_helpers.h"
+#include "utils/errors/gtest.h"
 
 namespace vyn::lorawan {
 namespace {
@@ -206,14 +207,14 @@ TEST(MACCommand, DecoderLengthChecks) {
 
 TEST(MACCommand, DecoderKeepsOutOfRangeValues) {
   RXTimingSetupReqPayload timing;
-  ASSERT_FALSE(timing.UnmarshalBinary(Hex("FF")));
+  ASSERT_OK(timing.UnmarshalBinary(Hex("FF")));
   EXPECT_EQ(timing.Delay, 0xFF);
   DevStatusAnsPayload status;
-  ASSERT_FALSE(status.UnmarshalBinary(Hex("00 FF")));
+  ASSERT_OK(status.UnmarshalBinary(Hex("00 FF")));
   EXPECT_EQ(status.Margin, -65);  // bits 6-7 are not masked
   ChMask mask{};
   mask[15] = true;
-  ASSERT_FALSE(mask.UnmarshalBinary(Hex("0100")));
+  ASSERT_OK(mask.UnmarshalBinary(Hex("0100")));
   EXPECT_TRUE(mask[0]);
   EXPECT_TRUE(mask[15]);  // flags whose bits are clear are left as they were
 }
@@ -225,7 +226,7 @@ TEST(MACCommand, IdentifierChecks) {
 
   for (bool uplink : {false, true}) {
     MACCommand bare;
-    ASSERT_FALSE(bare.UnmarshalBinary(uplink, Hex("03")));
+    ASSERT_OK(bare.UnmarshalBinary(uplink, Hex("03")));
     EXPECT_EQ(bare.CID, LinkADRReq);
     EXPECT_FALSE(bare.Payload);
   }

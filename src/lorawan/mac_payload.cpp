@@ -24,7 +24,7 @@ JSON ArrayOrNull(const List& items, ToJSON to_json) {
 
 uint8_t FCtrl::Byte() const {
   return static_cast<uint8_t>((ADR ? 0x80 : 0) | (ADRACKReq ? 0x40 : 0) | (ACK ? 0x20 : 0) |
-                              (FPending ? 0x10 : 0) | (fOptsLen & 0x0F));
+                              (FPending ? 0x10 : 0) | (fopts_len_ & 0x0F));
 }
 
 void FCtrl::SetByte(uint8_t b) {
@@ -32,11 +32,11 @@ void FCtrl::SetByte(uint8_t b) {
   ADRACKReq = (b & 0x40) != 0;
   ACK = (b & 0x20) != 0;
   FPending = (b & 0x10) != 0;
-  fOptsLen = b & 0x0F;
+  fopts_len_ = b & 0x0F;
 }
 
 Result<Bytes> FCtrl::MarshalBinary() const {
-  if (fOptsLen > 15) return errors::New("lorawan: max value of FOptsLen is 15");
+  if (fopts_len_ > 15) return errors::New("lorawan: max value of FOptsLen is 15");
   return Bytes{Byte()};
 }
 
@@ -64,7 +64,7 @@ Error FHDR::AppendBinary(Bytes& out) const {
   size_t options_length = out.size() - options_at;
   if (options_length > kMaxFOptsLength) return errors::New("lorawan: max number of FOpts bytes is 15");
   lorawan::FCtrl fctrl = FCtrl;
-  fctrl.fOptsLen = static_cast<uint8_t>(options_length);
+  fctrl.fopts_len_ = static_cast<uint8_t>(options_length);
   out[fctrl_at] = fctrl.Byte();
   return Error();
 }
@@ -99,10 +99,10 @@ Error MACPayload::AppendBinary(Bytes& out) const {
   }
   if (*FPort == 0 && !FHDR.FOpts.empty()) return errors::New("lorawan: FPort must not be 0 when FOpts are set");
   Writer(out).Byte(*FPort);
-  return appendPayload(out);
+  return AppendPayload(out);
 }
 
-Error MACPayload::appendPayload(Bytes& out) const {
+Error MACPayload::AppendPayload(Bytes& out) const {
   for (const Owned<lorawan::Payload>& item : FRMPayload) {
     if (!item) return errors::New("lorawan: FRMPayload item should not be nil");
     if (item.As<MACCommand>() != nullptr && FPort != 0) {
@@ -113,9 +113,9 @@ Error MACPayload::appendPayload(Bytes& out) const {
   return Error();
 }
 
-Result<Bytes> MACPayload::marshalPayload() const {
+Result<Bytes> MACPayload::MarshalPayload() const {
   Bytes out;
-  if (Error err = appendPayload(out)) return err;
+  if (Error err = AppendPayload(out)) return err;
   return out;
 }
 
@@ -139,7 +139,7 @@ Error MACPayload::UnmarshalBinary(bool uplink, ByteView data) {
   return Error();
 }
 
-Error MACPayload::decodeFRMPayloadToMACCommands(bool uplink) {
+Error MACPayload::DecodeFRMPayloadToMACCommands(bool uplink) {
   if (FPort != 0) return errors::New("lorawan: FPort must be 0 when calling decodeFRMPayloadToMACCommands");
   if (FRMPayload.size() != 1) return errors::New("lorawan: exactly 1 Payload was expected in FRMPayload");
   auto* data = FRMPayload[0].As<DataPayload>();

@@ -27,7 +27,7 @@ class FCtrl {
   // Exactly 1 byte, else "lorawan: 1 byte of data is expected".
   Error UnmarshalBinary(ByteView data);
   // The options length read from the last decoded byte.
-  uint8_t FOptsLen() const { return fOptsLen; }
+  uint8_t FOptsLen() const { return fopts_len_; }
   JSON ToJSON() const;
 
   bool ADR = false;
@@ -40,7 +40,7 @@ class FCtrl {
   uint8_t Byte() const;
   void SetByte(uint8_t b);
 
-  uint8_t fOptsLen = 0;
+  uint8_t fopts_len_ = 0;
 };
 
 struct FHDR {
@@ -88,14 +88,14 @@ class MACPayload final : public lorawan::Payload {
 
   // The FRMPayload items concatenated (the bytes that the payload cipher
   // covers), appended to `out`.
-  Error appendPayload(Bytes& out) const;
-  Result<Bytes> marshalPayload() const;
+  Error AppendPayload(Bytes& out) const;
+  Result<Bytes> MarshalPayload() const;
   // Replaces a port-0 DataPayload by the MAC commands it holds. Fails with
   // "lorawan: FPort must be 0 when calling decodeFRMPayloadToMACCommands",
   // "lorawan: exactly 1 Payload was expected in FRMPayload", "lorawan:
   // expected *DataPayload, got %T" or "lorawan: not enough remaining bytes"
   // (the commands before it are kept).
-  Error decodeFRMPayloadToMACCommands(bool uplink);
+  Error DecodeFRMPayloadToMACCommands(bool uplink);
 };
 
 }  // namespace vyn::lorawan

@@ -37,7 +37,7 @@ Error PHYPayload::UnmarshalBinary(ByteView data) {
   }
   MHDR.SetByte(header);
   MACPayload = NewPayloadFor(MHDR.MType);
-  if (Error err = MACPayload->UnmarshalBinary(isUplink(), body)) return err;
+  if (Error err = MACPayload->UnmarshalBinary(IsUplink(), body)) return err;
   std::copy(mic.begin(), mic.end(), MIC.bytes.begin());
   return Error();
 }
@@ -71,7 +71,7 @@ Result<std::string> PHYPayload::MarshalJSON() const {
 Error PHYPayload::DecodeFRMPayloadToMACCommands() {
   auto* payload = MACPayload.As<lorawan::MACPayload>();
   if (payload == nullptr) return errors::New("lorawan: MACPayload must be of type *MACPayload");
-  return payload->decodeFRMPayloadToMACCommands(isUplink());
+  return payload->DecodeFRMPayloadToMACCommands(IsUplink());
 }
 
 JSON DataPayload::ToJSON() const { return JSON{{"bytes", Base64String(Bytes)}}; }

@@ -87,9 +87,9 @@ class PHYPayload {
   lorawan::MIC MIC;
 
  private:
-  bool isUplink() const { return IsUplinkType(MHDR.MType); }
-  Result<lorawan::MIC> calculateMIC(const AES128Key& key) const;
-  Result<lorawan::MIC> calculateDataMIC(const AES128Key& key) const;
+  bool IsUplink() const { return IsUplinkType(MHDR.MType); }
+  Result<lorawan::MIC> CalculateMIC(const AES128Key& key) const;
+  Result<lorawan::MIC> CalculateDataMIC(const AES128Key& key) const;
 };
 
 // The LoRaWAN payload cipher: `data` XOR the AES-128 keystream of the blocks
@@ -97,11 +97,11 @@ class PHYPayload {
 // call decrypts. Returns a new buffer of the same length. Fails with
 // "lorawan: FRMPayload of %d bytes is too long to encrypt (at most 4080)",
 // because the one-byte block counter would repeat the keystream.
-Result<Bytes> EncryptFRMPayload(const AES128Key& key, bool uplink, const DevAddr& devAddr, uint32_t fCnt,
+Result<Bytes> EncryptFRMPayload(const AES128Key& key, bool uplink, const DevAddr& dev_addr, uint32_t fcnt,
                                 ByteView data);
 
 // The same cipher in place over `data`.
-Error CryptFRMPayloadInPlace(const AES128Key& key, bool uplink, const DevAddr& devAddr, uint32_t fCnt,
+Error CryptFRMPayloadInPlace(const AES128Key& key, bool uplink, const DevAddr& dev_addr, uint32_t fcnt,
                              std::span<uint8_t> data);
 
 }  // namespace vyn::lorawan

@@ -15,12 +15,12 @@ constexpr size_t kMaxCipherBlocks = 255;
 constexpr size_t kBlocksPerPass = 16;
 
 // The fields that B0 and A_i share: bytes 5 to 13.
-void FillFrameBlock(Block& block, uint8_t first, bool uplink, const DevAddr& devAddr, uint32_t fCnt) {
+void FillFrameBlock(Block& block, uint8_t first, bool uplink, const DevAddr& dev_addr, uint32_t fcnt) {
   block.fill(0);
   block[0] = first;
   block[5] = uplink ? 0 : 1;
-  std::reverse_copy(devAddr.bytes.begin(), devAddr.bytes.end(), block.begin() + 6);
-  for (int i = 0; i < 4; i++) block[10 + i] = static_cast<uint8_t>(fCnt >> (8 * i));
+  std::reverse_copy(dev_addr.bytes.begin(), dev_addr.bytes.end(), block.begin() + 6);
+  for (int i = 0; i < 4; i++) block[10 + i] = static_cast<uint8_t>(fcnt >> (8 * i));
 }
 
 lorawan::MIC FirstFour(const Block& tag) {
@@ -40,7 +40,7 @@ Result<lorawan::MIC> JoinMIC(const AES128Key& key, const MHDR& mhdr, const Paylo
 
 }  // namespace
 
-Error CryptFRMPayloadInPlace(const AES128Key& key, bool uplink, const DevAddr& devAddr, uint32_t fCnt,
+Error CryptFRMPayloadInPlace(const AES128Key& key, bool uplink, const DevAddr& dev_addr, uint32_t fcnt,
                              std::span<uint8_t> data) {
   size_t blocks = (data.size() + kBlockSize - 1) / kBlockSize;
   if (blocks > kMaxCipherBlocks) {
@@ -48,7 +48,7 @@ Error CryptFRMPayloadInPlace(const AES128Key& key, bool uplink, const DevAddr& d
                                        data.size(), kMaxCipherBlocks * kBlockSize));
   }
   Block a;
-  FillFrameBlock(a, 0x01, uplink, devAddr, fCnt);
+  FillFrameBlock(a, 0x01, uplink, dev_addr, fcnt);
   std::array<uint8_t, kBlocksPerPass * kBlockSize> stream;
   for (size_t done = 0; done < blocks; done += kBlocksPerPass) {
     size_t pass = std::min(kBlocksPerPass, blocks - done);
@@ -65,14 +65,14 @@ Error CryptFRMPayloadInPlace(const AES128Key& key, bool uplink, const DevAddr& d
   return Error();
 }
 
-Result<Bytes> EncryptFRMPayload(const AES128Key& key, bool uplink, const DevAddr& devAddr, uint32_t fCnt,
+Result<Bytes> EncryptFRMPayload(const AES128Key& key, bool uplink, const DevAddr& dev_addr, uint32_t fcnt,
                                 ByteView data) {
   Bytes out(data.begin(), data.end());
-  if (Error err = CryptFRMPayloadInPlace(key, uplink, devAddr, fCnt, out)) return err;
+  if (Error err = CryptFRMPayloadInPlace(key, uplink, dev_addr, fcnt, out)) return err;
   return out;
 }
 
-Result<lorawan::MIC> PHYPayload::calculateDataMIC(const AES128Key& key) const {
+Result<lorawan::MIC> PHYPayload::CalculateDataMIC(const AES128Key& key) const {
   if (!MACPayload) return errors::New("lorawan: MACPayload should not be empty");
   const auto* payload = MACPayload.As<lorawan::MACPayload>();
   if (payload == nullptr) return errors::New("lorawan: MACPayload should be of type *MACPayload");
@@ -87,30 +87,30 @@ Result<lorawan::MIC> PHYPayload::calculateDataMIC(const AES128Key& key) const {
         format::Sprintf("lorawan: message of %d bytes is too long for the MIC (at most %d)", msg.size(), kMaxMICMessage));
   }
   Block b0;
-  FillFrameBlock(b0, 0x49, isUplink(), payload->FHDR.DevAddr, payload->FHDR.FCnt);
+  FillFrameBlock(b0, 0x49, IsUplink(), payload->FHDR.DevAddr, payload->FHDR.FCnt);
   b0[15] = static_cast<uint8_t>(msg.size());
   Result<Block> tag = AESCMAC(key, b0, msg);
   if (!tag.ok()) return tag.error();
   return FirstFour(*tag);
 }
 
-Result<lorawan::MIC> PHYPayload::calculateMIC(const AES128Key& key) const {
+Result<lorawan::MIC> PHYPayload::CalculateMIC(const AES128Key& key) const {
   // Data frames first: they are nearly all the traffic.
-  if (MACPayload.As<lorawan::MACPayload>() != nullptr) return calculateDataMIC(key);
+  if (MACPayload.As<lorawan::MACPayload>() != nullptr) return CalculateDataMIC(key);
   if (const auto* join = MACPayload.As<JoinRequestPayload>()) return JoinMIC(key, MHDR, *join);
   if (const auto* accept = MACPayload.As<JoinAcceptPayload>()) return JoinMIC(key, MHDR, *accept);
-  return calculateDataMIC(key);
+  return CalculateDataMIC(key);
 }
 
 Error PHYPayload::SetMIC(const AES128Key& key) {
-  Result<lorawan::MIC> mic = calculateMIC(key);
+  Result<lorawan::MIC> mic = CalculateMIC(key);
   if (!mic.ok()) return mic.error();
   MIC = *mic;
   return Error();
 }
 
 Result<bool> PHYPayload::ValidateMIC(const AES128Key& key) const {
-  Result<lorawan::MIC> mic = calculateMIC(key);
+  Result<lorawan::MIC> mic = CalculateMIC(key);
   if (!mic.ok()) return mic.error();
   return ConstantTimeEqual(mic->bytes, MIC.bytes);
 }
@@ -124,13 +124,13 @@ Error PHYPayload::EncryptFRMPayload(const AES128Key& key) {
     // The usual case, one DataPayload: its bytes are the cipher's input and
     // can take the result in place.
     if (auto* data = payload->FRMPayload[0].As<DataPayload>()) {
-      return CryptFRMPayloadInPlace(key, isUplink(), header.DevAddr, header.FCnt, data->Bytes);
+      return CryptFRMPayloadInPlace(key, IsUplink(), header.DevAddr, header.FCnt, data->Bytes);
     }
   }
   Bytes data;
   data.reserve(kMaxMICMessage);
-  if (Error err = payload->appendPayload(data)) return err;
-  if (Error err = CryptFRMPayloadInPlace(key, isUplink(), header.DevAddr, header.FCnt, data)) return err;
+  if (Error err = payload->AppendPayload(data)) return err;
+  if (Error err = CryptFRMPayloadInPlace(key, IsUplink(), header.DevAddr, header.FCnt, data)) return err;
   payload->FRMPayload.clear();
   payload->FRMPayload.emplace_back(std::make_unique<DataPayload>(std::move(data)));
   return Error();
@@ -140,7 +140,7 @@ Error PHYPayload::DecryptFRMPayload(const AES128Key& key) {
   if (Error err = EncryptFRMPayload(key)) return err;
   auto* payload = MACPayload.As<lorawan::MACPayload>();
   if (payload == nullptr) return errors::New("lorawan: MACPayload must be of type *MACPayload");
-  if (payload->FPort == 0) return payload->decodeFRMPayloadToMACCommands(isUplink());
+  if (payload->FPort == 0) return payload->DecodeFRMPayloadToMACCommands(IsUplink());
   return Error();
 }
 
@@ -169,7 +169,7 @@ Error PHYPayload::DecryptJoinAcceptPayload(const AES128Key& key) {
   MACPayload = std::make_unique<JoinAcceptPayload>();
   std::copy(text.end() - MIC.bytes.size(), text.end(), MIC.bytes.begin());
   ByteView accept(text.data(), text.size() - MIC.bytes.size());
-  return MACPayload->UnmarshalBinary(isUplink(), accept);
+  return MACPayload->UnmarshalBinary(IsUplink(), accept);
 }
 
 }  // namespace vyn::lorawan

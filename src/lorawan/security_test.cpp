@@ -10,6 +10,7 @@
 #include "lorawan/phy_payload.h"
 #include "lorawan/session_keys.h"
 #include "lorawan/test_helpers.h"
+#include "utils/errors/gtest.h"
 
 namespace vyn::lorawan {
 namespace {
@@ -83,7 +84,7 @@ TEST(Crypto, FIPS197Example) {
 
 TEST(Security, PublishedUplinkVector) {
   PHYPayload frame;
-  ASSERT_FALSE(frame.UnmarshalBinary(Hex(kUplink)));
+  ASSERT_OK(frame.UnmarshalBinary(Hex(kUplink)));
   Result<bool> valid = frame.ValidateMIC(KeyFromHex(kNwkSKey));
   ASSERT_TRUE(valid.ok()) << valid.error().Text();
   EXPECT_TRUE(*valid);
@@ -91,21 +92,21 @@ TEST(Security, PublishedUplinkVector) {
 
   PHYPayload resigned = frame;
   resigned.MIC = {};
-  ASSERT_FALSE(resigned.SetMIC(KeyFromHex(kNwkSKey)));
+  ASSERT_OK(resigned.SetMIC(KeyFromHex(kNwkSKey)));
   EXPECT_EQ(resigned.MIC.String(), "2b11ff0d");
 
-  ASSERT_FALSE(frame.DecryptFRMPayload(KeyFromHex(kAppSKey)));
+  ASSERT_OK(frame.DecryptFRMPayload(KeyFromHex(kAppSKey)));
   Bytes plain = FRMBytes(frame);
   EXPECT_EQ(std::string(plain.begin(), plain.end()), "test");
-  ASSERT_FALSE(frame.EncryptFRMPayload(KeyFromHex(kAppSKey)));
+  ASSERT_OK(frame.EncryptFRMPayload(KeyFromHex(kAppSKey)));
   EXPECT_EQ(*frame.MarshalBinary(), Hex(kUplink));
 }
 
 TEST(Security, DecryptingACopyLeavesTheOriginalAlone) {
   PHYPayload original;
-  ASSERT_FALSE(original.UnmarshalBinary(Hex(kUplink)));
+  ASSERT_OK(original.UnmarshalBinary(Hex(kUplink)));
   PHYPayload copy = original;
-  ASSERT_FALSE(copy.DecryptFRMPayload(KeyFromHex(kAppSKey)));
+  ASSERT_OK(copy.DecryptFRMPayload(KeyFromHex(kAppSKey)));
   EXPECT_EQ(FRMBytes(original), Hex("95437876"));
   EXPECT_EQ(FRMBytes(copy), (Bytes{'t', 'e', 's', 't'}));
 }
@@ -113,19 +114,19 @@ TEST(Security, DecryptingACopyLeavesTheOriginalAlone) {
 TEST(Security, DataMICUsesTheFull32BitCounterAndTheDirection) {
   AES128Key key = KeyFromHex(kNwkSKey);
   PHYPayload frame = DataFrame(UnconfirmedDataDown, 0x00010002, 5, Hex("AABBCC"));
-  ASSERT_FALSE(frame.SetMIC(key));
+  ASSERT_OK(frame.SetMIC(key));
   Bytes msg = Hex("60 04030201 00 0200 05 AABBCC");
   Bytes b0 = Hex("49 00000000 01 04030201 02000100 00 0C");
   EXPECT_EQ(HexString(frame.MIC.bytes), HexString(FirstFour(OpenSSLCMAC(kNwkSKey, Concat(b0, msg)))));
 
   PHYPayload low = DataFrame(UnconfirmedDataDown, 0x00000002, 5, Hex("AABBCC"));
-  ASSERT_FALSE(low.SetMIC(key));
+  ASSERT_OK(low.SetMIC(key));
   EXPECT_EQ(*low.MACPayload->MarshalBinary(), *frame.MACPayload->MarshalBinary());  // same bytes on air
   EXPECT_NE(low.MIC, frame.MIC);
 
   PHYPayload up = DataFrame(UnconfirmedDataDown, 0x00010002, 5, Hex("AABBCC"));
   up.MHDR.MType = ConfirmedDataUp;
-  ASSERT_FALSE(up.SetMIC(key));
+  ASSERT_OK(up.SetMIC(key));
   Bytes upMsg = Hex("80 04030201 00 0200 05 AABBCC");
   Bytes upB0 = Hex("49 00000000 00 04030201 02000100 00 0C");
   EXPECT_EQ(HexString(up.MIC.bytes), HexString(FirstFour(OpenSSLCMAC(kNwkSKey, Concat(upB0, upMsg)))));
@@ -134,7 +135,7 @@ TEST(Security, DataMICUsesTheFull32BitCounterAndTheDirection) {
 TEST(Security, PayloadCipherMatchesTheOpenSSLKeystream) {
   Bytes plain = Hex("000102030405060708090A0B0C0D0E0F10111213");  // 20 bytes: two blocks
   PHYPayload frame = DataFrame(UnconfirmedDataUp, 0x00010002, 1, plain);
-  ASSERT_FALSE(frame.EncryptFRMPayload(KeyFromHex(kAppSKey)));
+  ASSERT_OK(frame.EncryptFRMPayload(KeyFromHex(kAppSKey)));
   Bytes keystream = OpenSSLECB(kAppSKey, Hex("01 00000000 00 04030201 02000100 00 01"
                                              "01 00000000 00 04030201 02000100 00 02"));
   ASSERT_EQ(keystream.size(), 32u);
@@ -142,11 +143,11 @@ TEST(Security, PayloadCipherMatchesTheOpenSSLKeystream) {
   for (size_t i = 0; i < expected.size(); i++) expected[i] ^= keystream[i];
   EXPECT_EQ(HexString(FRMBytes(frame)), HexString(expected));
 
-  ASSERT_FALSE(frame.DecryptFRMPayload(KeyFromHex(kAppSKey)));
+  ASSERT_OK(frame.DecryptFRMPayload(KeyFromHex(kAppSKey)));
   EXPECT_EQ(FRMBytes(frame), plain);
 
   PHYPayload down = DataFrame(UnconfirmedDataDown, 0x00010002, 1, plain);
-  ASSERT_FALSE(down.EncryptFRMPayload(KeyFromHex(kAppSKey)));
+  ASSERT_OK(down.EncryptFRMPayload(KeyFromHex(kAppSKey)));
   EXPECT_NE(FRMBytes(down), expected);  // direction byte 1
 
   Result<Bytes> free = EncryptFRMPayload(KeyFromHex(kAppSKey), true, frame.MACPayload.As<MACPayload>()->FHDR.DevAddr,
@@ -157,8 +158,8 @@ TEST(Security, PayloadCipherMatchesTheOpenSSLKeystream) {
 TEST(Security, PortZeroDecryptsIntoMACCommands) {
   AES128Key key = KeyFromHex(kNwkSKey);
   PHYPayload frame = DataFrame(UnconfirmedDataDown, 7, 0, Hex("020703 06"));
-  ASSERT_FALSE(frame.EncryptFRMPayload(key));
-  ASSERT_FALSE(frame.DecryptFRMPayload(key));
+  ASSERT_OK(frame.EncryptFRMPayload(key));
+  ASSERT_OK(frame.DecryptFRMPayload(key));
   auto& items = frame.MACPayload.As<MACPayload>()->FRMPayload;
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0].As<MACCommand>()->Payload.As<LinkCheckAnsPayload>()->Margin, 7);
@@ -166,14 +167,14 @@ TEST(Security, PortZeroDecryptsIntoMACCommands) {
 
   // Encrypting MAC commands again yields the same ciphertext as the bytes did.
   PHYPayload again = frame;
-  ASSERT_FALSE(again.EncryptFRMPayload(key));
+  ASSERT_OK(again.EncryptFRMPayload(key));
   PHYPayload bytes = DataFrame(UnconfirmedDataDown, 7, 0, Hex("020703 06"));
-  ASSERT_FALSE(bytes.EncryptFRMPayload(key));
+  ASSERT_OK(bytes.EncryptFRMPayload(key));
   EXPECT_EQ(FRMBytes(again), FRMBytes(bytes));
 
   PHYPayload empty = DataFrame(UnconfirmedDataDown, 7, 0, {});
   empty.MACPayload.As<MACPayload>()->FRMPayload.clear();
-  ASSERT_FALSE(empty.EncryptFRMPayload(key));  // nothing to do
+  ASSERT_OK(empty.EncryptFRMPayload(key));  // nothing to do
   EXPECT_TRUE(empty.MACPayload.As<MACPayload>()->FRMPayload.empty());
   EXPECT_EQ(empty.DecryptFRMPayload(key).Text(), "lorawan: exactly 1 Payload was expected in FRMPayload");
 }
@@ -202,7 +203,7 @@ TEST(Security, OverlongMessagesAreRefusedNotMisSigned) {
   AES128Key key = KeyFromHex(kNwkSKey);
   // Header byte + 7 header bytes + FPort + 246 payload bytes = 255: the limit.
   PHYPayload fits = DataFrame(UnconfirmedDataUp, 1, 1, Bytes(246, 0x55));
-  ASSERT_FALSE(fits.SetMIC(key));
+  ASSERT_OK(fits.SetMIC(key));
   PHYPayload over = DataFrame(UnconfirmedDataUp, 1, 1, Bytes(247, 0x55));
   over.MIC.bytes = {1, 2, 3, 4};
   EXPECT_EQ(over.SetMIC(key).Text(), "lorawan: message of 256 bytes is too long for the MIC (at most 255)");
@@ -228,7 +229,7 @@ TEST(Security, JoinAcceptMatchesTheOpenSSLComputation) {
     PHYPayload frame;
     frame.MHDR.MType = JoinAccept;
     frame.MACPayload = std::make_unique<JoinAcceptPayload>(SampleAccept(c.cflist));
-    ASSERT_FALSE(frame.SetMIC(key));
+    ASSERT_OK(frame.SetMIC(key));
     Bytes body = Hex(c.body);
     Bytes mic = FirstFour(OpenSSLCMAC(kAppKey, Concat(Hex("20"), body)));
     EXPECT_EQ(HexString(frame.MIC.bytes), HexString(mic));
@@ -240,7 +241,7 @@ TEST(Security, JoinAcceptMatchesTheOpenSSLComputation) {
 
     // The device side: decode the air bytes, decrypt, check the MIC.
     PHYPayload received;
-    ASSERT_FALSE(received.UnmarshalBinary(*frame.MarshalBinary()));
+    ASSERT_OK(received.UnmarshalBinary(*frame.MarshalBinary()));
     ASSERT_FALSE(received.DecryptJoinAcceptPayload(key));
     auto* accept = received.MACPayload.As<JoinAcceptPayload>();
     ASSERT_NE(accept, nullptr);
@@ -253,10 +254,10 @@ TEST(Security, JoinAcceptMatchesTheOpenSSLComputation) {
 
 TEST(Security, JoinAcceptDecryptionNeedsWholeBlocks) {
   PHYPayload frame;
-  ASSERT_FALSE(frame.UnmarshalBinary(Hex("20 0102030405060708090A0B0C0D 01020304")));  // 13 + 4 bytes
+  ASSERT_OK(frame.UnmarshalBinary(Hex("20 0102030405060708090A0B0C0D 01020304")));  // 13 + 4 bytes
   EXPECT_EQ(frame.DecryptJoinAcceptPayload(AES128Key()).Text(), "lorawan: plaintext must be a multiple of 16 bytes");
   PHYPayload longer;
-  ASSERT_FALSE(longer.UnmarshalBinary(Bytes(1 + 44 + 4, 0x20)));
+  ASSERT_OK(longer.UnmarshalBinary(Bytes(1 + 44 + 4, 0x20)));
   EXPECT_EQ(longer.DecryptJoinAcceptPayload(AES128Key()).Text(),
             "lorawan: 12 or 28 bytes of data are expected (28 bytes if CFList is present)");
   EXPECT_NE(longer.MACPayload.As<JoinAcceptPayload>(), nullptr);
@@ -265,8 +266,8 @@ TEST(Security, JoinAcceptDecryptionNeedsWholeBlocks) {
 TEST(Security, JoinRequestMICMatchesTheOpenSSLComputation) {
   PHYPayload frame;
   Bytes air = Hex("00 0807060504030201 1112131415161718 3412 00000000");
-  ASSERT_FALSE(frame.UnmarshalBinary(air));
-  ASSERT_FALSE(frame.SetMIC(KeyFromHex(kAppKey)));
+  ASSERT_OK(frame.UnmarshalBinary(air));
+  ASSERT_OK(frame.SetMIC(KeyFromHex(kAppKey)));
   Bytes expected = FirstFour(OpenSSLCMAC(kAppKey, ByteView(air).first(19)));
   EXPECT_EQ(HexString(frame.MIC.bytes), HexString(expected));
   EXPECT_TRUE(*frame.ValidateMIC(KeyFromHex(kAppKey)));
@@ -274,15 +275,15 @@ TEST(Security, JoinRequestMICMatchesTheOpenSSLComputation) {
 
 TEST(SessionKeys, BlockLayout) {
   testing::SampleJoin join = testing::SampleJoinValues();
-  EXPECT_EQ(HexString(SessionKeyBlock(0x01, join.appNonce, join.netID, join.devNonce)),
+  EXPECT_EQ(HexString(SessionKeyBlock(0x01, join.app_nonce, join.net_id, join.dev_nonce)),
             "01030201060504080700000000000000");
-  EXPECT_EQ(HexString(SessionKeyBlock(0x02, join.appNonce, join.netID, join.devNonce)),
+  EXPECT_EQ(HexString(SessionKeyBlock(0x02, join.app_nonce, join.net_id, join.dev_nonce)),
             "02030201060504080700000000000000");
 }
 
 TEST(SessionKeys, MatchTheOpenSSLComputation) {
   testing::SampleJoin join = testing::SampleJoinValues();
-  Result<SessionKeys> keys = CalculateSessionKeys(KeyFromHex(kAppKey), join.appNonce, join.netID, join.devNonce);
+  Result<SessionKeys> keys = CalculateSessionKeys(KeyFromHex(kAppKey), join.app_nonce, join.net_id, join.dev_nonce);
   ASSERT_TRUE(keys.ok());
   EXPECT_EQ(HexString(keys->NwkSKey.bytes),
             HexString(OpenSSLECB(kAppKey, Hex("01 030201 060504 0807 00000000000000"))));

@@ -6,24 +6,24 @@
 
 namespace vyn::lorawan {
 
-Block SessionKeyBlock(uint8_t first, const AppNonce& appNonce, const NetID& netID, const DevNonce& devNonce) {
+Block SessionKeyBlock(uint8_t first, const AppNonce& app_nonce, const NetID& net_id, const DevNonce& dev_nonce) {
   Block block{};
   block[0] = first;
   auto at = block.begin() + 1;
-  at = std::reverse_copy(appNonce.bytes.begin(), appNonce.bytes.end(), at);
-  at = std::reverse_copy(netID.bytes.begin(), netID.bytes.end(), at);
-  std::reverse_copy(devNonce.bytes.begin(), devNonce.bytes.end(), at);
+  at = std::reverse_copy(app_nonce.bytes.begin(), app_nonce.bytes.end(), at);
+  at = std::reverse_copy(net_id.bytes.begin(), net_id.bytes.end(), at);
+  std::reverse_copy(dev_nonce.bytes.begin(), dev_nonce.bytes.end(), at);
   return block;
 }
 
-Result<SessionKeys> CalculateSessionKeys(const AES128Key& appKey, const AppNonce& appNonce, const NetID& netID,
-                                         const DevNonce& devNonce) {
+Result<SessionKeys> CalculateSessionKeys(const AES128Key& app_key, const AppNonce& app_nonce, const NetID& net_id,
+                                         const DevNonce& dev_nonce) {
   std::array<uint8_t, 2 * kBlockSize> blocks{};
-  Block nwk = SessionKeyBlock(0x01, appNonce, netID, devNonce);
-  Block app = SessionKeyBlock(0x02, appNonce, netID, devNonce);
+  Block nwk = SessionKeyBlock(0x01, app_nonce, net_id, dev_nonce);
+  Block app = SessionKeyBlock(0x02, app_nonce, net_id, dev_nonce);
   std::copy(nwk.begin(), nwk.end(), blocks.begin());
   std::copy(app.begin(), app.end(), blocks.begin() + kBlockSize);
-  if (Error err = AESEncryptBlocks(appKey, blocks, blocks)) return err;
+  if (Error err = AESEncryptBlocks(app_key, blocks, blocks)) return err;
   SessionKeys keys;
   std::copy_n(blocks.begin(), kBlockSize, keys.NwkSKey.bytes.begin());
   std::copy_n(blocks.begin() + kBlockSize, kBlockSize, keys.AppSKey.bytes.begin());

@@ -18,11 +18,11 @@ struct SessionKeys {
 };
 
 // The session-key block for `first` (0x01 or 0x02), before encryption.
-Block SessionKeyBlock(uint8_t first, const AppNonce& appNonce, const NetID& netID, const DevNonce& devNonce);
+Block SessionKeyBlock(uint8_t first, const AppNonce& app_nonce, const NetID& net_id, const DevNonce& dev_nonce);
 
 // The AppSKey and NwkSKey of the join. Fails only when the crypto library
 // does.
-Result<SessionKeys> CalculateSessionKeys(const AES128Key& appKey, const AppNonce& appNonce, const NetID& netID,
-                                         const DevNonce& devNonce);
+Result<SessionKeys> CalculateSessionKeys(const AES128Key& app_key, const AppNonce& app_nonce, const NetID& net_id,
+                                         const DevNonce& dev_nonce);
 
 }  // namespace vyn::lorawan

@@ -23,9 +23,9 @@ JoinAcceptPayload SampleAccept(bool cflist) {
 
 SampleJoin SampleJoinValues() {
   SampleJoin join;
-  join.appNonce.bytes = {0x01, 0x02, 0x03};
-  join.netID.bytes = {0x04, 0x05, 0x06};
-  join.devNonce.bytes = {0x07, 0x08};
+  join.app_nonce.bytes = {0x01, 0x02, 0x03};
+  join.net_id.bytes = {0x04, 0x05, 0x06};
+  join.dev_nonce.bytes = {0x07, 0x08};
   return join;
 }
 

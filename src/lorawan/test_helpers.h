@@ -56,9 +56,9 @@ JoinAcceptPayload SampleAccept(bool cflist = false);
 
 // The join values 01 02 03, 04 05 06 and 07 08.
 struct SampleJoin {
-  AppNonce appNonce;
-  NetID netID;
-  DevNonce devNonce;
+  AppNonce app_nonce;
+  NetID net_id;
+  DevNonce dev_nonce;
 };
 SampleJoin SampleJoinValues();
 

@@ -5,6 +5,7 @@
 
 #include "lorawan/phy_payload.h"
 #include "lorawan/test_helpers.h"
+#include "utils/errors/gtest.h"
 
 namespace vyn::lorawan {
 namespace {
@@ -23,7 +24,7 @@ TEST(Warning, DefaultLineHasTheLocalDateAndTime) {
 TEST(Warning, DefaultSinkWritesOneLineToStandardError) {
   ::testing::internal::CaptureStderr();
   PHYPayload frame;
-  ASSERT_FALSE(frame.UnmarshalBinary(testing::Hex("40 01020304 01 0000 00 00000000")));
+  ASSERT_OK(frame.UnmarshalBinary(testing::Hex("40 01020304 01 0000 00 00000000")));
   std::string written = ::testing::internal::GetCapturedStderr();
   EXPECT_THAT(written, ::testing::MatchesRegex(
                            "[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} warning: unmarshal mac-command error "

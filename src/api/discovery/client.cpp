@@ -8,9 +8,9 @@ namespace vyn::discovery {
 
 namespace {
 
-class discoveryClient final : public DiscoveryClient {
+class RPCDiscoveryClient final : public DiscoveryClient {
  public:
-  explicit discoveryClient(std::shared_ptr<rpc::Conn> cc) : cc_(std::move(cc)) {}
+  explicit RPCDiscoveryClient(std::shared_ptr<rpc::Conn> cc) : cc_(std::move(cc)) {}
 
   Result<api::Empty> Announce(const vynctx::Context& ctx, const Announcement& in, rpc::CallOptions o) override {
     return rpc::Call<api::Empty>(*cc_, ctx, "/discovery.Discovery/Announce", in, o);
@@ -50,7 +50,7 @@ class discoveryClient final : public DiscoveryClient {
 }  // namespace
 
 std::unique_ptr<DiscoveryClient> NewDiscoveryClient(std::shared_ptr<rpc::Conn> cc) {
-  return std::make_unique<discoveryClient>(std::move(cc));
+  return std::make_unique<RPCDiscoveryClient>(std::move(cc));
 }
 
 }  // namespace vyn::discovery

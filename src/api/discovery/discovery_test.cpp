@@ -10,6 +10,7 @@
 #include "codec/prototest/differential.h"
 #include "codec/registry.h"
 #include "discovery/discovery.pb.h"
+#include "utils/errors/gtest.h"
 
 namespace vyn::discovery {
 namespace {
@@ -82,14 +83,14 @@ TEST(Discovery, OneofDecoding) {
   // A later member replaces an earlier one; a failing message-free member
   // cannot fail, so the last record wins.
   Metadata m;
-  ASSERT_FALSE(m.Unmarshal(Hex("52 01 67 F2 01 01 61")));
+  ASSERT_OK(m.Unmarshal(Hex("52 01 67 F2 01 01 61")));
   EXPECT_EQ(m.GetAppID(), "a");
   EXPECT_EQ(m.GetGatewayID(), "");
   EXPECT_TRUE(m.GetDevAddrPrefix().empty());
   // A decoded byte member is present even when empty and survives
   // re-encoding.
   Metadata empty_eui;
-  ASSERT_FALSE(empty_eui.Unmarshal(Hex("FA 01 00")));
+  ASSERT_OK(empty_eui.Unmarshal(Hex("FA 01 00")));
   ASSERT_TRUE(std::holds_alternative<Metadata_AppEUI>(empty_eui.GetMetadata()));
   EXPECT_EQ(ToHex(empty_eui.Marshal()), "FA0100");
   EXPECT_TRUE(std::holds_alternative<std::monostate>(Metadata().GetMetadata()));
@@ -133,7 +134,7 @@ TEST(Discovery, DecodeErrors) {
   EXPECT_EQ(r.AppEUI, types::AppEUI());
   // The unknown group is skipped whole.
   Metadata skipped;
-  EXPECT_FALSE(skipped.Unmarshal(Hex("0B 08 01 0C")));
+  EXPECT_OK(skipped.Unmarshal(Hex("0B 08 01 0C")));
   EXPECT_TRUE(ErrInvalidLengthDiscovery() == ErrInvalidLengthDiscovery());
   EXPECT_EQ(ErrIntOverflowDiscovery().Text(), "proto: integer overflow");
 }

@@ -13,6 +13,7 @@
 #include "codec/prototest/differential.h"
 #include "codec/registry.h"
 #include "gateway/gateway.pb.h"
+#include "utils/errors/gtest.h"
 
 namespace vyn::gateway {
 namespace {
@@ -84,7 +85,7 @@ TEST(Gateway, DecodeMergesIntoTheHeldRecord) {
   m.Antennas.emplace_back().Antenna = 1;
   m.Location.emplace().Altitude = 5;
   // One more antenna and a location with only a latitude.
-  ASSERT_FALSE(m.Unmarshal(Hex("f2 01 02 08 02 ca 02 05 15 00 00 80 3f")));
+  ASSERT_OK(m.Unmarshal(Hex("f2 01 02 08 02 ca 02 05 15 00 00 80 3f")));
   EXPECT_EQ(m.GatewayID, "kept");
   ASSERT_EQ(m.Antennas.size(), 2u);
   EXPECT_EQ(m.Antennas[1].Antenna, 2u);
@@ -179,7 +180,7 @@ TEST(Gateway, LocationSource) {
   EXPECT_EQ(EnumDescriptor(S::GPS).second, (std::vector<int>{0, 0}));
   // A value outside the table survives a round trip and prints as a number.
   LocationMetadata l;
-  ASSERT_FALSE(l.Unmarshal(Hex("30 07")));
+  ASSERT_OK(l.Unmarshal(Hex("30 07")));
   EXPECT_EQ(static_cast<int32_t>(l.Source), 7);
   EXPECT_NE(l.String().find("Source:7,"), std::string::npos);
 }
@@ -239,8 +240,8 @@ TEST(Gateway, RxAndTxValidation) {
   RxMetadata m;
   m.GatewayID = " ";
   m.Location.emplace();
-  EXPECT_FALSE(m.Validate());
-  EXPECT_FALSE(TxConfiguration().Validate());
+  EXPECT_OK(m.Validate());
+  EXPECT_OK(TxConfiguration().Validate());
   EXPECT_FALSE(api::NotNilAndValid(&m, "GatewayMetadata"));
   EXPECT_EQ(api::NotNilAndValid(static_cast<const RxMetadata*>(nullptr), "GatewayMetadata").Text(),
             "GatewayMetadata not valid: can not be empty");

@@ -9,6 +9,7 @@
 
 #include "api/gateway/gateway.h"
 #include "codec/prototest/differential.h"
+#include "utils/errors/gtest.h"
 
 namespace vyn::gateway {
 namespace {
@@ -24,7 +25,7 @@ TEST(Status, Goldens) {
   s.OS.emplace().Load_1 = 1.5f;
   EXPECT_EQ(ToHex(s.Marshal()), ToHex(Hex("08 01 18 01 5A 01 61 5A 00 9A 03 05 0D 00 00 C0 3F")));
   Status back;
-  ASSERT_FALSE(back.Unmarshal(s.Marshal()));
+  ASSERT_OK(back.Unmarshal(s.Marshal()));
   EXPECT_TRUE(back.Equal(s));
   EXPECT_EQ(back.IP, (std::vector<std::string>{"a", ""}));
 
@@ -76,20 +77,20 @@ TEST(Status, MetricFloats) {
 
 TEST(Status, DecodeParticulars) {
   Status s;
-  ASSERT_FALSE(s.Unmarshal(Hex("10 FF FF FF FF FF FF FF FF FF 01")));
+  ASSERT_OK(s.Unmarshal(Hex("10 FF FF FF FF FF FF FF FF FF 01")));
   EXPECT_EQ(s.Time, -1);
   EXPECT_EQ(ToHex(s.Marshal()), "10FFFFFFFFFFFFFFFFFF01");
 
   // Two os records merge into one.
   Status merged;
-  ASSERT_FALSE(merged.Unmarshal(Hex("9A 03 05 0D 00 00 80 3F 9A 03 05 15 00 00 00 40")));
+  ASSERT_OK(merged.Unmarshal(Hex("9A 03 05 0D 00 00 80 3F 9A 03 05 15 00 00 00 40")));
   ASSERT_TRUE(merged.OS);
   EXPECT_EQ(merged.OS->Load_1, 1.0f);
   EXPECT_EQ(merged.OS->Load_5, 2.0f);
 
   // An rtt above 2^32 - 1 keeps its low 32 bits.
   Status rtt;
-  ASSERT_FALSE(rtt.Unmarshal(Hex("F8 01 85 80 80 80 10")));
+  ASSERT_OK(rtt.Unmarshal(Hex("F8 01 85 80 80 80 10")));
   EXPECT_EQ(rtt.RTT, 5u);
 }
 
@@ -146,12 +147,12 @@ TEST(Status, TextForm) {
 }
 
 TEST(Status, ValidateAcceptsEverything) {
-  EXPECT_FALSE(Status().Validate());
+  EXPECT_OK(Status().Validate());
   std::mt19937_64 rng(7);
   Status full;
   prototest::Randomize(full, rng);
   full.Location.emplace();  // even a zero location
-  EXPECT_FALSE(full.Validate());
+  EXPECT_OK(full.Validate());
 }
 
 }  // namespace

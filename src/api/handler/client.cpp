@@ -7,9 +7,9 @@ namespace vyn::handler {
 
 namespace {
 
-class applicationManagerClient final : public ApplicationManagerClient {
+class RPCApplicationManagerClient final : public ApplicationManagerClient {
  public:
-  explicit applicationManagerClient(std::shared_ptr<rpc::Conn> cc) : cc_(std::move(cc)) {}
+  explicit RPCApplicationManagerClient(std::shared_ptr<rpc::Conn> cc) : cc_(std::move(cc)) {}
 
   Result<api::Empty> RegisterApplication(const vynctx::Context& ctx, const ApplicationIdentifier& in,
                                          rpc::CallOptions options) override {
@@ -67,7 +67,7 @@ class applicationManagerClient final : public ApplicationManagerClient {
 }  // namespace
 
 std::unique_ptr<ApplicationManagerClient> NewApplicationManagerClient(std::shared_ptr<rpc::Conn> cc) {
-  return std::make_unique<applicationManagerClient>(std::move(cc));
+  return std::make_unique<RPCApplicationManagerClient>(std::move(cc));
 }
 
 }  // namespace vyn::handler

@@ -64,12 +64,12 @@ using ActivationMetadata_LoRaWAN = LoRaWANMember<lorawan::ActivationMetadata>;
 template <class Self, class Inner>
 struct Wrapper : codec::Record<Self>, api::Validator {
   using Member = LoRaWANMember<Inner>;
-  using isProtocol = std::variant<std::monostate, Member>;
+  using IsProtocol = std::variant<std::monostate, Member>;
 
-  isProtocol Protocol;
+  IsProtocol Protocol;
 
   // The oneof.
-  const isProtocol& GetProtocol() const { return Protocol; }
+  const IsProtocol& GetProtocol() const { return Protocol; }
   // The inner record when the LoRaWAN member is set and holds one, else
   // null.
   Inner* GetLoRaWAN() const {

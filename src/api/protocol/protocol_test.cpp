@@ -13,6 +13,7 @@
 #include "codec/prototest/differential.h"
 #include "codec/registry.h"
 #include "protocol/protocol.pb.h"
+#include "utils/errors/gtest.h"
 
 namespace vyn::protocol {
 namespace {
@@ -85,28 +86,28 @@ TEST(Protocol, AMemberWithoutItsRecordWritesNothing) {
   EXPECT_EQ(m.Size(), 0u);
   EXPECT_TRUE(m.Marshal().empty());
   Message back;
-  ASSERT_FALSE(back.Unmarshal(m.Marshal()));
+  ASSERT_OK(back.Unmarshal(m.Marshal()));
   EXPECT_TRUE(std::holds_alternative<std::monostate>(back.Protocol));
   EXPECT_FALSE(back.Equal(m));  // one side unset, the other set
 }
 
 TEST(Protocol, AnEmptyRecordGivesAMemberNotAnUnsetOneof) {
   RxMetadata r;
-  ASSERT_FALSE(r.Unmarshal(Hex("0A00")));
+  ASSERT_OK(r.Unmarshal(Hex("0A00")));
   ASSERT_NE(r.GetLoRaWAN(), nullptr);
   EXPECT_TRUE(r.GetLoRaWAN()->Equal(lorawan::Metadata()));
 }
 
 TEST(Protocol, TheLaterRecordReplacesTheMemberWhole) {
   Message m;
-  ASSERT_FALSE(m.Unmarshal(Hex("0A020A00 0A040A020802")));
+  ASSERT_OK(m.Unmarshal(Hex("0A020A00 0A040A020802")));
   EXPECT_EQ(m.GetLoRaWAN()->GetMType(), lorawan::MType::UNCONFIRMED_UP);
   Message reversed;
-  ASSERT_FALSE(reversed.Unmarshal(Hex("0A040A020802 0A020A00")));
+  ASSERT_OK(reversed.Unmarshal(Hex("0A040A020802 0A020A00")));
   EXPECT_EQ(reversed.GetLoRaWAN()->GetMType(), lorawan::MType::JOIN_REQUEST);
   // Merging would keep the coding rate of the first record.
   RxMetadata r;
-  ASSERT_FALSE(r.Unmarshal(Hex("0A05 7203342F35 0A02 7801")));
+  ASSERT_OK(r.Unmarshal(Hex("0A05 7203342F35 0A02 7801")));
   EXPECT_EQ(r.GetLoRaWAN()->CodingRate, "");
   EXPECT_EQ(r.GetLoRaWAN()->FCnt, 1u);
 }
@@ -122,7 +123,7 @@ TEST(Protocol, AFailingInnerRecordLeavesTheEarlierMember) {
 
 TEST(Protocol, UnknownFieldsAreSkippedAndDropped) {
   Message m;
-  ASSERT_FALSE(m.Unmarshal(Hex("1001 0A020A00 1A00")));
+  ASSERT_OK(m.Unmarshal(Hex("1001 0A020A00 1A00")));
   EXPECT_EQ(m.Marshal(), Hex("0A020A00"));
 }
 
@@ -263,7 +264,7 @@ TEST(Protocol, InitLoRaWANReplacesTheMember) {
 
 TEST(Protocol, Reset) {
   ActivationMetadata a;
-  ASSERT_FALSE(a.Unmarshal(Goldens().back().make()->Marshal()));
+  ASSERT_OK(a.Unmarshal(Goldens().back().make()->Marshal()));
   ASSERT_NE(a.GetLoRaWAN(), nullptr);
   a.Reset();
   EXPECT_TRUE(std::holds_alternative<std::monostate>(a.Protocol));
@@ -334,7 +335,7 @@ TEST(Protocol, ReadsProtocsMessages) {
   theirs.mutable_lorawan()->set_mic("\x01\x02\x03\x04");
   std::string bytes = theirs.SerializeAsString();
   Message ours;
-  ASSERT_FALSE(ours.Unmarshal({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}));
+  ASSERT_OK(ours.Unmarshal({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}));
   ASSERT_NE(ours.GetLoRaWAN(), nullptr);
   EXPECT_EQ(ours.GetLoRaWAN()->GetMType(), lorawan::MType::CONFIRMED_UP);
   EXPECT_EQ(ours.GetLoRaWAN()->MIC, (std::vector<uint8_t>{1, 2, 3, 4}));

@@ -7,6 +7,7 @@
 
 #include "api/protocol/protocol.h"
 #include "api/validation.h"
+#include "utils/errors/gtest.h"
 
 namespace vyn::protocol {
 namespace {
@@ -167,7 +168,7 @@ TEST(Validation, OuterMessagesCheckWrappersThroughNotNilAndValid) {
   codec::Owned<RxMetadata> valid(Wrap<RxMetadata>(LoRaMetadata("4/5")));
   EXPECT_FALSE(api::NotNilAndValid(valid.get(), "ProtocolMetadata"));
   const api::Validator& as_interface = *valid;
-  EXPECT_FALSE(as_interface.Validate());
+  EXPECT_OK(as_interface.Validate());
 }
 
 }  // namespace

@@ -46,9 +46,9 @@ const MessageType& Status::Schema() {
 
 namespace {
 
-class routerManagerClient final : public RouterManagerClient {
+class RPCRouterManagerClient final : public RouterManagerClient {
  public:
-  explicit routerManagerClient(std::shared_ptr<rpc::Conn> cc) : cc_(std::move(cc)) {}
+  explicit RPCRouterManagerClient(std::shared_ptr<rpc::Conn> cc) : cc_(std::move(cc)) {}
 
   Result<GatewayStatusResponse> GatewayStatus(const vynctx::Context& ctx, const GatewayStatusRequest& req,
                                               rpc::CallOptions options) override {
@@ -66,7 +66,7 @@ class routerManagerClient final : public RouterManagerClient {
 }  // namespace
 
 std::unique_ptr<RouterManagerClient> NewRouterManagerClient(std::shared_ptr<rpc::Conn> conn) {
-  return std::make_unique<routerManagerClient>(std::move(conn));
+  return std::make_unique<RPCRouterManagerClient>(std::move(conn));
 }
 
 }  // namespace vyn::router

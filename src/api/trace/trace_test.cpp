@@ -11,6 +11,7 @@
 #include "codec/prototest/differential.h"
 #include "codec/registry.h"
 #include "trace/trace.pb.h"
+#include "utils/errors/gtest.h"
 
 namespace vyn::trace {
 namespace {
@@ -70,7 +71,7 @@ TEST(Trace, Goldens) {
     EXPECT_EQ(g.trace.Marshal(), Hex(g.hex));
     EXPECT_EQ(g.trace.Size(), Hex(g.hex).size());
     Trace back;
-    ASSERT_FALSE(back.Unmarshal(Hex(g.hex)));
+    ASSERT_OK(back.Unmarshal(Hex(g.hex)));
     EXPECT_TRUE(back.Equal(g.trace));
   }
 }
@@ -91,7 +92,7 @@ TEST(Trace, DecodesMetadataEntries) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hex);
     Trace t;
-    ASSERT_FALSE(t.Unmarshal(Hex(c.hex)));
+    ASSERT_OK(t.Unmarshal(Hex(c.hex)));
     EXPECT_EQ(t.Metadata, c.want);
   }
 }
@@ -240,7 +241,7 @@ TEST(Trace, ReadsProtocMetadata) {
   theirs.add_parents()->set_time(-5);
   std::string bytes = theirs.SerializeAsString();
   Trace ours;
-  ASSERT_FALSE(ours.Unmarshal({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}));
+  ASSERT_OK(ours.Unmarshal({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}));
   EXPECT_EQ(ours.Metadata, (std::map<std::string, std::string>{{"", ""}, {"gateway", "eui-1"}}));
   ASSERT_EQ(ours.Parents.size(), 1u);
   EXPECT_EQ(ours.Parents[0].Time, -5);

@@ -52,14 +52,14 @@ std::string TreePath(std::string_view path) {
 
 }  // namespace internal
 
-Place Place::From(const std::source_location& location) {
+Place Place::From(const SourceLocation& location) {
   return Place{internal::QualifiedName(location.function_name()), internal::TreePath(location.file_name()),
                location.line()};
 }
 
 std::string Place::String() const { return function + ": " + file + ":" + std::to_string(line); }
 
-Error WrapHere(const Error& err, std::string_view message, std::source_location location) {
+Error WrapHere(const Error& err, std::string_view message, SourceLocation location) {
   if (!err) return Error();
   return Error(std::make_shared<const PlacedError>(std::string(message), err, Place::From(location)));
 }

@@ -22,6 +22,31 @@
 
 namespace vyn::errors {
 
+#if defined(__cpp_lib_source_location)
+using SourceLocation = std::source_location;
+#else
+// Compilers whose library lacks std::source_location (clang 14 with
+// libstdc++ 12, used for the fuzz targets) get the same interface from the
+// builtins both compilers know; the function is then the bare name.
+class SourceLocation {
+ public:
+  static constexpr SourceLocation current(const char* function = __builtin_FUNCTION(),
+                                          const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+    return SourceLocation(function, file, line);
+  }
+  constexpr const char* function_name() const { return function_; }
+  constexpr const char* file_name() const { return file_; }
+  constexpr unsigned line() const { return line_; }
+
+ private:
+  constexpr SourceLocation(const char* function, const char* file, unsigned line)
+      : function_(function), file_(file), line_(line) {}
+  const char* function_;
+  const char* file_;
+  unsigned line_;
+};
+#endif
+
 // A place in the source: the qualified function name (without return type
 // and parameters), the source file from the tree's `src/` folder on, and the
 // line.
@@ -30,7 +55,7 @@ struct Place {
   std::string file;
   unsigned line = 0;
 
-  static Place From(const std::source_location& location);
+  static Place From(const SourceLocation& location);
   // "%s: %s:%s" of function, file and line.
   std::string String() const;
 };
@@ -38,7 +63,7 @@ struct Place {
 // No error when `err` is none; otherwise `Wrap(err, message)` that also
 // records `location`, by default the place of the call.
 Error WrapHere(const Error& err, std::string_view message,
-               std::source_location location = std::source_location::current());
+               SourceLocation location = SourceLocation::current());
 
 // The place recorded by `err` or, failing that, by the nearest of its causes;
 // none when no error on the chain records one.

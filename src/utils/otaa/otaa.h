@@ -1,7 +1,7 @@
 // Session keys of a device that joined over the air, on the identifier types
 // that the commands use.
 //
-//   Result<otaa::SessionKeys> keys = otaa::CalculateSessionKeys(appKey, appNonce, netID, devNonce);
+//   Result<otaa::SessionKeys> keys = otaa::CalculateSessionKeys(app_key, app_nonce, net_id, dev_nonce);
 //
 // The derivation itself lives in the frame codec; this folder moves the
 // values in and out of the codec's own forms (the same stored byte order).
@@ -19,7 +19,7 @@ struct SessionKeys {
 
 // The AppSKey and NwkSKey of a join with these values. Fails only when the
 // crypto library does.
-Result<SessionKeys> CalculateSessionKeys(const types::AppKey& appKey, const types::AppNonce& appNonce,
-                                         const types::NetID& netID, const types::DevNonce& devNonce);
+Result<SessionKeys> CalculateSessionKeys(const types::AppKey& app_key, const types::AppNonce& app_nonce,
+                                         const types::NetID& net_id, const types::DevNonce& dev_nonce);
 
 }  // namespace vyn::otaa

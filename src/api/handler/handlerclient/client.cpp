@@ -31,19 +31,19 @@ std::string HostName() {
 // error records the place of the operation (`place`, filled in where Reply
 // or Done is called), which the logger shows as the field "source".
 errors::Error Fail(const errors::Error& err, std::string_view message,
-                   std::source_location place = std::source_location::current()) {
+                   errors::SourceLocation place = errors::SourceLocation::current()) {
   return errors::WrapHere(errors::FromGRPCError(err), message, place);
 }
 
 template <class T>
 Result<T> Reply(Result<T> r, std::string_view message,
-                std::source_location place = std::source_location::current()) {
+                errors::SourceLocation place = errors::SourceLocation::current()) {
   if (!r.ok()) return Fail(r.error(), message, place);
   return r;
 }
 
 errors::Error Done(const Result<api::Empty>& r, std::string_view message,
-                   std::source_location place = std::source_location::current()) {
+                   errors::SourceLocation place = errors::SourceLocation::current()) {
   return r.ok() ? errors::Error() : Fail(r.error(), message, place);
 }
 

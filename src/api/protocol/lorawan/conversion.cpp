@@ -28,7 +28,7 @@ uint8_t Low8(uint32_t v) { return static_cast<uint8_t>(v & 0xFF); }
 }  // namespace
 
 frame::MACCommand MACCommand::ToMACCommand() const {
-  return frame::MACCommand(frame::CID(Low8(CID)), std::make_unique<macCommandPayload>(Payload));
+  return frame::MACCommand(frame::CID(Low8(CID)), std::make_unique<OpaqueMACCommandPayload>(Payload));
 }
 
 MACCommand MACCommandFromMACCommand(const frame::MACCommand& command) {
@@ -176,7 +176,7 @@ Message MessageFromPHYPayload(const frame::PHYPayload& phy) {
   return m;
 }
 
-MACPayload& Message::initMACPayload(lorawan::MType type) {
+MACPayload& Message::InitMACPayload(lorawan::MType type) {
   MHDR.Major = Major::LORAWAN_R1;
   MIC.assign(4, 0);
   MACPayload& p = Payload.emplace<Message_MACPayload>().MACPayload.emplace();
@@ -184,9 +184,9 @@ MACPayload& Message::initMACPayload(lorawan::MType type) {
   return p;
 }
 
-MACPayload& Message::InitUplink() { return initMACPayload(MType::UNCONFIRMED_UP); }
+MACPayload& Message::InitUplink() { return InitMACPayload(MType::UNCONFIRMED_UP); }
 
-MACPayload& Message::InitDownlink() { return initMACPayload(MType::UNCONFIRMED_DOWN); }
+MACPayload& Message::InitDownlink() { return InitMACPayload(MType::UNCONFIRMED_DOWN); }
 
 bool Message::IsConfirmed() const {
   return MHDR.MType == MType::CONFIRMED_UP || MHDR.MType == MType::CONFIRMED_DOWN;
@@ -206,15 +206,15 @@ errors::Error Message::ValidateMIC(const types::NwkSKey& key) const {
   return {};
 }
 
-errors::Error Message::EncryptFRMPayload(const types::AppSKey& key) { return cryptFRMPayload(key); }
+errors::Error Message::EncryptFRMPayload(const types::AppSKey& key) { return CryptFRMPayload(key); }
 
-errors::Error Message::DecryptFRMPayload(const types::AppSKey& key) { return cryptFRMPayload(key); }
+errors::Error Message::DecryptFRMPayload(const types::AppSKey& key) { return CryptFRMPayload(key); }
 
 // The keystream is its own inverse, so one routine serves both ways. Only
 // the keystream step of the frame codec is used: its decryption would turn
 // a port-0 payload into MAC commands, whose bytes then could not come back
 // into FRMPayload; here port 0 gets its bytes ciphered like any other port.
-errors::Error Message::cryptFRMPayload(const types::AppSKey& key) {
+errors::Error Message::CryptFRMPayload(const types::AppSKey& key) {
   frame::PHYPayload phy = PHYPayload();
   if (errors::Error err = phy.EncryptFRMPayload(FrameKey(types::AES128Key(key)))) return err;
   Message converted = MessageFromPHYPayload(phy);

@@ -45,9 +45,9 @@ MACCommand MACCommandFromMACCommand(const ::vyn::lorawan::MACCommand& command);
 
 // A MAC command payload that is an opaque byte string: it carries a
 // message command's raw bytes into the frame codec unchanged.
-class macCommandPayload final : public ::vyn::lorawan::MACCommandPayload {
+class OpaqueMACCommandPayload final : public ::vyn::lorawan::MACCommandPayload {
  public:
-  explicit macCommandPayload(Bytes bytes = {}) : bytes_(std::move(bytes)) {}
+  explicit OpaqueMACCommandPayload(Bytes bytes = {}) : bytes_(std::move(bytes)) {}
   // Appends the bytes; never fails.
   errors::Error AppendBinary(Bytes& out) const override {
     out.insert(out.end(), bytes_.begin(), bytes_.end());
@@ -59,7 +59,7 @@ class macCommandPayload final : public ::vyn::lorawan::MACCommandPayload {
     return {};
   }
   std::unique_ptr<::vyn::lorawan::MACCommandPayload> Clone() const override {
-    return std::make_unique<macCommandPayload>(*this);
+    return std::make_unique<OpaqueMACCommandPayload>(*this);
   }
   const Bytes& bytes() const { return bytes_; }
 

@@ -62,9 +62,9 @@ const codec::Registration kDeviceAddress(DeviceAddressFile(), {},
                                           &PrefixesResponse_PrefixMapping::Schema(), &DevAddrRequest::Schema(),
                                           &DevAddrResponse::Schema()});
 
-class devAddrManagerClient final : public DevAddrManagerClient {
+class RPCDevAddrManagerClient final : public DevAddrManagerClient {
  public:
-  explicit devAddrManagerClient(std::shared_ptr<rpc::Conn> cc) : cc_(std::move(cc)) {}
+  explicit RPCDevAddrManagerClient(std::shared_ptr<rpc::Conn> cc) : cc_(std::move(cc)) {}
 
   Result<PrefixesResponse> GetPrefixes(const vynctx::Context& ctx, const PrefixesRequest& request,
                                        rpc::CallOptions options) override {
@@ -82,7 +82,7 @@ class devAddrManagerClient final : public DevAddrManagerClient {
 }  // namespace
 
 std::unique_ptr<DevAddrManagerClient> NewDevAddrManagerClient(std::shared_ptr<rpc::Conn> cc) {
-  return std::make_unique<devAddrManagerClient>(std::move(cc));
+  return std::make_unique<RPCDevAddrManagerClient>(std::move(cc));
 }
 
 }  // namespace vyn::protocol::lorawan

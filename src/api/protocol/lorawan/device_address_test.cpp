@@ -11,6 +11,7 @@
 #include "common/grpc/grpctest/server.h"
 #include "common/grpc/vynctx/vynctx.h"
 #include "protocol/lorawan/device_address.grpc.pb.h"
+#include "utils/errors/gtest.h"
 
 namespace vyn::protocol::lorawan {
 namespace {
@@ -20,20 +21,20 @@ using prototest::ToHex;
 
 TEST(DeviceAddress, Goldens) {
   EXPECT_TRUE(PrefixesRequest().Marshal().empty());
-  EXPECT_FALSE(PrefixesRequest().Unmarshal(Hex("0801 1200 1D00000000")));
+  EXPECT_OK(PrefixesRequest().Unmarshal(Hex("0801 1200 1D00000000")));
   EXPECT_EQ(ToHex(DevAddrResponse().Marshal()), "0A0400000000");
   DevAddrRequest req;
   req.Usage = {"abp", ""};
   EXPECT_EQ(ToHex(req.Marshal()), "0A036162700A00");
   DevAddrRequest req_back;
-  ASSERT_FALSE(req_back.Unmarshal(req.Marshal()));
+  ASSERT_OK(req_back.Unmarshal(req.Marshal()));
   EXPECT_EQ(req_back.Usage, req.Usage);
 
   PrefixesResponse one;
   one.Prefixes.emplace_back();
   EXPECT_EQ(ToHex(one.Marshal()), "0A00");
   PrefixesResponse one_back;
-  ASSERT_FALSE(one_back.Unmarshal(Hex("0A00")));
+  ASSERT_OK(one_back.Unmarshal(Hex("0A00")));
   ASSERT_EQ(one_back.Prefixes.size(), 1u);
   EXPECT_TRUE(one_back.Prefixes[0].Equal(PrefixesResponse_PrefixMapping()));
 }

@@ -9,6 +9,7 @@
 #include "codec/prototest/differential.h"
 #include "codec/registry.h"
 #include "protocol/lorawan/device.pb.h"
+#include "utils/errors/gtest.h"
 
 namespace vyn::protocol::lorawan {
 namespace {
@@ -24,14 +25,14 @@ TEST(Device, Goldens) {
   Device empty;
   EXPECT_EQ(ToHex(empty.Marshal()), ToHex(Hex(kZeroEUIs)));
   Device back;
-  ASSERT_FALSE(back.Unmarshal(empty.Marshal()));
+  ASSERT_OK(back.Unmarshal(empty.Marshal()));
   EXPECT_TRUE(back.Equal(empty));
 
   Device d;
   d.DevAddr.emplace();
   EXPECT_EQ(ToHex(d.Marshal()), ToHex(Hex(std::string(kZeroEUIs) + "2A0400000000")));
   Device decoded;
-  ASSERT_FALSE(decoded.Unmarshal(d.Marshal()));
+  ASSERT_OK(decoded.Unmarshal(d.Marshal()));
   EXPECT_TRUE(decoded.DevAddr.has_value());
   EXPECT_EQ(decoded.GetDevAddr(), Device().GetDevAddr());
 
@@ -39,7 +40,7 @@ TEST(Device, Goldens) {
   seen.LastSeen = -1;
   EXPECT_EQ(ToHex(seen.Marshal()), ToHex(Hex(std::string(kZeroEUIs) + "A801 FFFFFFFFFFFFFFFFFF01")));
   Device seen_back;
-  ASSERT_FALSE(seen_back.Unmarshal(seen.Marshal()));
+  ASSERT_OK(seen_back.Unmarshal(seen.Marshal()));
   EXPECT_EQ(seen_back.LastSeen, -1);
 
   Device full;
@@ -56,18 +57,18 @@ TEST(Device, Goldens) {
                       "1A03617070 2203646576 4210 00000000000000000000000000000000 48AC02 5801 6001 6A056C6F63616C"
                       "72020102 72020102 7A03010203")));
   Device full_back;
-  ASSERT_FALSE(full_back.Unmarshal(full.Marshal()));
+  ASSERT_OK(full_back.Unmarshal(full.Marshal()));
   EXPECT_TRUE(full_back.Equal(full));
   EXPECT_EQ(full_back.UsedDevNonces.size(), 2u);
 }
 
 TEST(Device, Decoding) {
   Device d;
-  ASSERT_FALSE(d.Unmarshal(Hex("48FFFFFFFF1F")));  // 35 bits
+  ASSERT_OK(d.Unmarshal(Hex("48FFFFFFFF1F")));  // 35 bits
   EXPECT_EQ(d.FCntUp, 0xFFFFFFFFu);
-  ASSERT_FALSE(Device().Unmarshal({}));
+  ASSERT_OK(Device().Unmarshal({}));
   // Unassigned numbers are skipped.
-  ASSERT_FALSE(Device().Unmarshal(Hex("800101 850100000000 9A0100 A301A401")));
+  ASSERT_OK(Device().Unmarshal(Hex("800101 850100000000 9A0100 A301A401")));
 
   struct Case {
     std::string hex;
@@ -123,7 +124,7 @@ TEST(Device, EqualityAndText) {
 }
 
 TEST(Device, Validation) {
-  EXPECT_FALSE(DeviceIdentifier().Validate());
+  EXPECT_OK(DeviceIdentifier().Validate());
   Device d;
   EXPECT_EQ(d.Validate().Text(), "AppID not valid: can not be empty");
   d.AppID = "App";
@@ -133,7 +134,7 @@ TEST(Device, Validation) {
   d.AppID = "app";
   EXPECT_EQ(d.Validate().Text(), "DevID not valid: can not be empty");
   d.DevID = "dev-1";
-  EXPECT_FALSE(d.Validate());
+  EXPECT_OK(d.Validate());
 }
 
 TEST(Device, Registration) {

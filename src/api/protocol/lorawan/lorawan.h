@@ -374,8 +374,8 @@ struct Message : codec::Record<Message>, api::Validator {
   static const codec::MessageType& Schema();
 
  private:
-  errors::Error cryptFRMPayload(const types::AppSKey& key);
-  self::MACPayload& initMACPayload(self::MType type);
+  errors::Error CryptFRMPayload(const types::AppSKey& key);
+  self::MACPayload& InitMACPayload(self::MType type);
 };
 
 }  // namespace vyn::protocol::lorawan

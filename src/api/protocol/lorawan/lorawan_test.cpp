@@ -10,6 +10,7 @@
 #include "codec/prototest/differential.h"
 #include "codec/registry.h"
 #include "protocol/lorawan/lorawan.pb.h"
+#include "utils/errors/gtest.h"
 
 namespace vyn::protocol::lorawan {
 namespace {
@@ -108,40 +109,40 @@ TEST(Lorawan, MemberWithoutPayloadWritesNothing) {
   EXPECT_EQ(m.String(), "&Message{MHDR:MHDR{MType:JOIN_REQUEST,Major:LORAWAN_R1,},MIC:[],"
                         "Payload:&Message_MACPayload{MACPayload:nil,},}");
   Message back;
-  ASSERT_FALSE(back.Unmarshal(m.Marshal()));
+  ASSERT_OK(back.Unmarshal(m.Marshal()));
   EXPECT_EQ(back.Payload.index(), 0u);
 }
 
 TEST(Lorawan, DecodeMergeRules) {
   // A second header record merges into the first.
   Message m;
-  ASSERT_FALSE(m.Unmarshal(Hex("0A020802 0A021000")));
+  ASSERT_OK(m.Unmarshal(Hex("0A020802 0A021000")));
   EXPECT_EQ(m.GetMType(), MType::UNCONFIRMED_UP);
-  ASSERT_FALSE(Message().Unmarshal({}));
+  ASSERT_OK(Message().Unmarshal({}));
 
   // Each payload record replaces the member with a freshly decoded one.
   Message twice;
-  ASSERT_FALSE(twice.Unmarshal(Hex("1A0E 0A0C 0A0400000000 1200 22020803  1A0A 0A08 0A0400000000 1200")));
+  ASSERT_OK(twice.Unmarshal(Hex("1A0E 0A0C 0A0400000000 1200 22020803  1A0A 0A08 0A0400000000 1200")));
   ASSERT_NE(twice.GetMACPayload(), nullptr);
   EXPECT_TRUE(twice.GetMACPayload()->GetFOpts().empty());
   Message replaced;
-  ASSERT_FALSE(replaced.Unmarshal(Hex("1A00 2200")));
+  ASSERT_OK(replaced.Unmarshal(Hex("1A00 2200")));
   EXPECT_EQ(replaced.GetMACPayload(), nullptr);
   EXPECT_NE(replaced.GetJoinRequestPayload(), nullptr);
 
   FHDR h;
-  ASSERT_FALSE(h.Unmarshal(Hex("2200 22020803")));
+  ASSERT_OK(h.Unmarshal(Hex("2200 22020803")));
   ASSERT_EQ(h.FOpts.size(), 2u);
   EXPECT_EQ(h.FOpts[0].CID, 0u);
   EXPECT_EQ(h.FOpts[1].CID, 3u);
 
   CFList c;
-  ASSERT_FALSE(c.Unmarshal(Hex("0801 0A020203")));
+  ASSERT_OK(c.Unmarshal(Hex("0801 0A020203")));
   EXPECT_EQ(c.Freq, (std::vector<uint32_t>{1, 2, 3}));
 
   // Unknown fields are skipped and not kept.
   MHDR hdr;
-  ASSERT_FALSE(hdr.Unmarshal(Hex("4805")));
+  ASSERT_OK(hdr.Unmarshal(Hex("4805")));
   EXPECT_TRUE(hdr.Marshal().empty());
 
   // A Metadata encoding decodes as TxConfiguration without its plan.
@@ -149,12 +150,12 @@ TEST(Lorawan, DecodeMergeRules) {
   md.FrequencyPlan = FrequencyPlan::AS_923;
   md.CodingRate = "4/5";
   TxConfiguration tx;
-  ASSERT_FALSE(tx.Unmarshal(md.Marshal()));
+  ASSERT_OK(tx.Unmarshal(md.Marshal()));
   EXPECT_EQ(tx.CodingRate, "4/5");
   EXPECT_EQ(tx.Marshal(), Hex("7203 342F35"));
 
   MACPayload p;
-  ASSERT_FALSE(p.Unmarshal(Hex("10FFFFFFFFFFFFFFFFFF01")));
+  ASSERT_OK(p.Unmarshal(Hex("10FFFFFFFFFFFFFFFFFF01")));
   EXPECT_EQ(p.FPort, -1);
 }
 
@@ -190,7 +191,7 @@ TEST(Lorawan, DecodeErrors) {
   EXPECT_TRUE(Message().Unmarshal(Hex("12FFFFFFFFFFFFFFFFFF01")) == ErrInvalidLengthLorawan());
   EXPECT_TRUE(Message().Unmarshal(Hex("48FFFFFFFFFFFFFFFFFFFF01")) == ErrIntOverflowLorawan());
   // A complete unknown group is skipped.
-  EXPECT_FALSE(Message().Unmarshal(Hex("4B 0801 4C")));
+  EXPECT_OK(Message().Unmarshal(Hex("4B 0801 4C")));
 
   // A failed payload record keeps the member held before.
   Message m;
