@@ -1,5 +1,7 @@
 // Entry point of vynctl: stores the build keys as settings that nothing can
 // override, then runs the command tree on the process arguments.
+#include <openssl/crypto.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -10,6 +12,10 @@
 #include "vynctl/util/settings.h"
 
 int main(int argc, char** argv) {
+  // Before any other use of OpenSSL: its clean-up at exit would free the
+  // library's state while the gRPC runtime's threads may still use it, and
+  // drop the error state of every thread that has not ended yet.
+  OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
   using vyn::util::Value;
   const auto& build = vyn::version::Build();
   auto& settings = vyn::util::Global();

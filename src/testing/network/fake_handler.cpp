@@ -52,9 +52,12 @@ void FakeHandler::Start() { StartWith(nullptr); }
 
 void FakeHandler::StartTLS(const grpctest::KeyPair& tls) { StartWith(&tls); }
 
+std::vector<grpc::Service*> FakeHandler::Services() {
+  return {application_manager_.get(), dev_addr_manager_.get()};
+}
+
 void FakeHandler::StartWith(const grpctest::KeyPair* tls) {
-  server_ = std::make_unique<grpctest::TestServer>(
-      std::vector<grpc::Service*>{application_manager_.get(), dev_addr_manager_.get()}, tls);
+  server_ = std::make_unique<grpctest::TestServer>(Services(), tls);
   address_ = server_->Address();
 }
 

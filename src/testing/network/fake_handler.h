@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/grpc/grpctest/certs.h"
 #include "common/grpc/grpctest/server.h"
@@ -37,6 +38,10 @@ class FakeHandler {
   void StartTLS(const grpctest::KeyPair& tls);
   // Stops serving: later calls find nobody listening.
   void Stop();
+
+  // The two services, for a test that serves them on a server of its own
+  // (beside other services) instead of calling Start.
+  std::vector<grpc::Service*> Services();
 
   // "127.0.0.1:<port>" of the last start (kept after Stop); empty before.
   const std::string& Address() const { return address_; }

@@ -30,6 +30,7 @@
 #include "testing/network/calls.h"
 #include "testing/network/fake_discovery.h"
 #include "testing/network/fake_handler.h"
+#include "testing/network/samples.h"
 
 namespace vyn::testing {
 

@@ -17,6 +17,7 @@
 #include "discovery/discovery.grpc.pb.h"
 #include "testing/accountserver/accountserver.h"
 #include "testing/harness/harness.h"
+#include "testing/network/fake_discovery.h"
 
 namespace vyn::nettest {
 
@@ -49,7 +50,7 @@ class FakeDiscovery final : public ::discovery::Discovery::Service {
 };
 
 // An announcement of the given service, ID and address, public, version v2.0.0.
-::discovery::Announcement Announced(const std::string& service, const std::string& id, const std::string& address);
+using testing::Announced;
 
 class NetworkFixture : public ::testing::Test {
  protected:
