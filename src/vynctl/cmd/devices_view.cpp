@@ -85,10 +85,14 @@ std::string DeviceInfoText(const handler::Device& device, const std::string& lay
 
 namespace {
 
-// Long descriptions would widen the table past the terminal.
+// Long descriptions would widen the table past the terminal. The cut
+// falls before the character that byte 37 belongs to, so that no UTF-8
+// character is split.
 std::string ShortDescription(const std::string& description) {
   if (description.size() <= 40) return description;
-  return description.substr(0, 37) + "...";
+  size_t end = 37;
+  while (end > 0 && (static_cast<unsigned char>(description[end]) & 0xC0) == 0x80) --end;
+  return description.substr(0, end) + "...";
 }
 
 }  // namespace

@@ -129,5 +129,32 @@ TEST(DeviceList, Rows) {
   EXPECT_EQ(DeviceListTable({}).find('\n'), DeviceListTable({}).size() - 1);
 }
 
+TEST(DeviceList, LongDescriptionsAreCutBetweenCharacters) {
+  struct Case {
+    const char* name;
+    std::string description;
+    std::string shown;
+  };
+  const std::string euro = "\xE2\x82\xAC";  // three bytes
+  const std::vector<Case> cases = {
+      {"ASCII, 41 bytes", std::string(41, 'a'), std::string(37, 'a') + "..."},
+      {"ASCII, 40 bytes", std::string(40, 'a'), std::string(40, 'a')},
+      {"character across byte 37", std::string(36, 'a') + euro + "bcd", std::string(36, 'a') + "..."},
+      {"character ending at byte 37", std::string(34, 'a') + euro + "bcdefg", std::string(34, 'a') + euro + "..."},
+      {"character starting at byte 37", std::string(37, 'a') + euro + "b", std::string(37, 'a') + "..."},
+      {"only multi-byte characters", euro + euro + euro + euro + euro + euro + euro + euro + euro + euro + euro +
+                                         euro + euro + euro,
+       euro + euro + euro + euro + euro + euro + euro + euro + euro + euro + euro + euro + "..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    handler::Device d = ABPDevice();
+    d.Description = c.description;
+    std::string table = DeviceListTable({d});
+    std::string row = table.substr(table.find('\n') + 1);
+    EXPECT_EQ(row.substr(row.rfind('\t') + 1), c.shown + "\n");
+  }
+}
+
 }  // namespace
 }  // namespace vyn::cmd

@@ -46,28 +46,52 @@ std::pair<ConnPtr, std::unique_ptr<discovery::DiscoveryClient>> GetDiscovery(con
 
 ConnPtr DialAnnounced(const log::Logger& logger, const std::string& service_name, const std::string& id,
                       const std::string& not_found, const std::string& no_dial,
-                      ConnPtr* discovery_conn, const std::function<void()>& before_dial) {
+                      ConnPtr* discovery_conn, const BeforeDial& before_dial) {
   auto [disco_conn, disco] = GetDiscovery(logger);
   discovery::GetRequest req;
   req.ServiceName = service_name;
   req.ID = id;
   Result<discovery::Announcement> a = disco->Get(GetContext(logger), req);
   if (!a.ok()) {
-    disco_conn->Close().Ignore();
+    CloseConn(disco_conn);
     FatalWith(logger, not_found, errors::FromGRPCError(a.error()));
   }
-  if (before_dial) before_dial();
-  Result<ConnPtr> conn = a->Dial();
+  before_dial(*a);
+  // Closed before the dial: a component served at the Discovery server's
+  // own address must not be handed the connection closed here.
   if (discovery_conn) {
     *discovery_conn = disco_conn;
   } else {
-    disco_conn->Close().Ignore();
+    CloseConn(disco_conn);
   }
+  Result<ConnPtr> conn = a->Dial();
   if (!conn.ok()) FatalWith(logger, no_dial, errors::FromGRPCError(conn.error()));
   return *conn;
 }
 
+std::pair<ConnPtr, std::unique_ptr<handlerclient::ManagerClient>> GetHandlerManager(const log::Logger& logger,
+                                                                                     const std::string& app_id) {
+  const std::string handler_id = GetString("handler-id");
+  logger->WithField("Handler", handler_id)->Info("Discovering Handler...");
+  std::string token;
+  ConnPtr conn = DialAnnounced(logger, "handler", handler_id, "Could not find Handler", "Could not connect to Handler",
+                               nullptr, [&](const discovery::Announcement& handler) {
+                                 token = TokenForScope(logger, "apps:" + app_id);
+                                 logger->WithField("Handler", handler.NetAddress)->Info("Connecting with Handler...");
+                               });
+  Result<std::unique_ptr<handlerclient::ManagerClient>> manager = handlerclient::NewManagerClient(conn, token);
+  if (!manager.ok()) {
+    CloseConn(conn);
+    FatalWith(logger, "Could not create Handler Manager", manager.error());
+  }
+  return {conn, std::move(*manager)};
+}
 
+void CloseConn(const ConnPtr& conn) {
+  if (!conn) return;
+  pool::Global().CloseConn(conn);
+  conn->Close().Ignore();  // closed already when the pool held it: harmless
+}
 
 namespace {
 

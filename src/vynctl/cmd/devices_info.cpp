@@ -1,0 +1,72 @@
+// `vynctl devices info` and `vynctl devices list` (alias `ls`): the two
+// read-only device commands. Both reach the Handler of the selected
+// application through the Discovery server and print what it holds with
+// the views of devices_view.h.
+#include <iostream>
+
+#include "vynctl/cmd/commands.h"
+#include "vynctl/cmd/context.h"
+#include "vynctl/cmd/devices_records.h"
+#include "vynctl/cmd/devices_view.h"
+#include "vynctl/util/app.h"
+#include "vynctl/util/connections.h"
+
+namespace vyn::cmd {
+namespace {
+
+void InfoRun(Invocation& c) {
+  AssertArgsLength(c, 1, 1);
+  Result<std::string> dev_id = DeviceIDArgument(c.args()[0], "Device ID");
+  if (!dev_id.ok()) util::FatalWith(ctx, dev_id.error().Text(), errors::Error());
+  const std::string app_id = util::GetAppID(*ctx);
+
+  auto [conn, manager] = util::GetHandlerManager(ctx, app_id);
+  Result<handler::Device> device = manager->GetDevice(app_id, *dev_id);
+  if (!device.ok()) {
+    util::CloseConn(conn);
+    util::FatalWith(ctx, "Could not get existing device.", device.error());
+  }
+  const std::string layout = c.flags().GetString("format").value_or("hex");
+  ctx->Info("Found device");
+  std::cout << DeviceInfoText(*device, layout) << std::flush;
+  util::CloseConn(conn);
+}
+
+void ListRun(Invocation&) {
+  const std::string app_id = util::GetAppID(*ctx);
+
+  auto [conn, manager] = util::GetHandlerManager(ctx, app_id);
+  Result<std::vector<handler::Device>> devices = manager->GetDevicesForApplication(app_id, 0, 0);
+  if (!devices.ok()) {
+    util::CloseConn(conn);
+    util::FatalWith(ctx, "Could not get devices.", devices.error());
+  }
+  std::cout << "\n" << DeviceListTable(*devices) << "\n" << std::flush;
+  ctx->WithField("AppID", app_id)->Infof("Listed %d devices", devices->size());
+  util::CloseConn(conn);
+}
+
+}  // namespace
+
+void RegisterDevicesInfo(Tree& tree) {
+  Command info;
+  info.use = "info [Device ID]";
+  info.short_help = "Get information about a device";
+  info.long_help = "vynctl devices info can be used to get information about a device.";
+  info.flags = {Flag{.name = "format", .default_value = "hex", .help = "Formatting: hex/msb/lsb"}};
+  info.args = ArgBounds{1, 1};
+  info.run = InfoRun;
+  tree.Add("devices", std::move(info));
+
+  Command list;
+  list.use = "list";
+  list.aliases = {"ls"};
+  list.short_help = "List all devices for the current application";
+  list.long_help = "vynctl devices list can be used to list all devices for the current application.";
+  // No arguments: 0 is still "any" maximum in today's bounds.
+  list.args = ArgBounds{0, 0};
+  list.run = ListRun;
+  tree.Add("devices", std::move(list));
+}
+
+}  // namespace vyn::cmd
