@@ -1,0 +1,191 @@
+// `devices personalize` against the fake Handler: the DevAddr request, the
+// whole device sent back, generated and given keys, and every failure.
+#include "vynctl/devicetests/device_writes.h"
+
+namespace vyn::testing {
+namespace {
+
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr char kNwkSKey[] = "C7F1A3E5092B4D6F8A0C2E4B6D8F1A3C";
+constexpr char kAppSKey[] = "9B4E2C7A1F3D5068B2D4F6A8C0E1A3B5";
+constexpr char kDevAddr[] = "26001ADA";
+
+// A registered over-the-air device with everything a Handler may hold.
+::handler::Device Stored(const std::string& constraints) {
+  ::handler::Device d;
+  d.set_app_id(kAppID);
+  d.set_dev_id("test");
+  d.set_latitude(52.37f);
+  d.set_altitude(7);
+  d.set_description("in the basement");
+  (*d.mutable_attributes())["floor"] = "-1";
+  ::lorawan::Device* lora = d.mutable_lorawan_device();
+  lora->set_app_eui(Raw(kAppEUI));
+  lora->set_dev_eui(Raw("0001D544B2936FCE"));
+  lora->set_app_id(kAppID);
+  lora->set_dev_id("test");
+  lora->set_app_key(Raw("5C1A9E3F7B2D4086A1C3E5F7092B4D6F"));
+  lora->set_f_cnt_up(41);
+  lora->set_f_cnt_down(17);
+  lora->set_disable_f_cnt_check(true);
+  lora->set_uses32_bit_f_cnt(true);
+  lora->set_activation_constraints(constraints);
+  lora->add_used_dev_nonces(Raw("0102"));
+  lora->set_last_seen(1488463509000000000);
+  return d;
+}
+
+// `stored` after personalisation with those keys.
+::handler::Device Personalized(::handler::Device d, const std::string& nwk_s_key, const std::string& app_s_key) {
+  ::lorawan::Device* lora = d.mutable_lorawan_device();
+  lora->set_app_key(std::string(16, '\0'));
+  lora->set_dev_addr(Raw(kDevAddr));
+  lora->set_nwk_s_key(Raw(nwk_s_key));
+  lora->set_app_s_key(Raw(app_s_key));
+  lora->set_f_cnt_up(0);
+  lora->set_f_cnt_down(0);
+  return d;
+}
+
+::lorawan::DevAddrResponse Address() {
+  ::lorawan::DevAddrResponse r;
+  r.set_dev_addr(Raw(kDevAddr));
+  return r;
+}
+
+class Personalize : public DeviceWriteTest {
+ protected:
+  Personalize() {
+    handler.calls.On("GetDevice", Answer::Reply(Stored("")));
+    handler.calls.On("GetDevAddr", Answer::Reply(Address()));
+    handler.calls.On("SetDevice", Answer::Ok());
+  }
+  std::vector<std::string> Methods() const {
+    std::vector<std::string> out;
+    for (const RecordedCall& c : handler.calls.Calls()) out.push_back(c.method);
+    return out;
+  }
+};
+
+TEST_F(Personalize, AsksForAnAddressAndSendsTheWholeDeviceBack) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string constraints;
+    std::vector<std::string> usage;
+    bool nwk_generated, app_generated;
+  };
+  const Case cases[] = {
+      {"keys generated, no constraints", {"test"}, "", {"abp"}, true, true},
+      {"NwkSKey given, constraint local", {"Test", kNwkSKey}, "local", {"local", "abp"}, false, true},
+      {"both given in lower case, two constraints",
+       {"test", "c7f1a3e5092b4d6f8a0c2e4b6d8f1a3c", "9b4e2c7a1f3d5068b2d4f6a8c0e1a3b5"},
+       "local,world",
+       {"local", "world", "abp"},
+       false,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    handler.calls.ClearCalls();
+    handler.calls.On("GetDevice", Answer::Reply(Stored(c.constraints)));
+    std::vector<std::string> args = {"devices", "personalize"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = Run(args);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+
+    ASSERT_THAT(Methods(), ElementsAreArray({"GetDevice", "GetDevAddr", "SetDevice"}));
+    EXPECT_EQ(Sent<::handler::DeviceIdentifier>("GetDevice")[0].dev_id(), "test");
+    const ::lorawan::DevAddrRequest request = Sent<::lorawan::DevAddrRequest>("GetDevAddr")[0];
+    EXPECT_THAT(std::vector<std::string>(request.usage().begin(), request.usage().end()), ElementsAreArray(c.usage));
+    for (const RecordedCall& call : handler.calls.Calls()) EXPECT_EQ(call.Metadata("token"), kScopedToken);
+
+    ::handler::Device sent = Sent<::handler::Device>("SetDevice")[0];
+    const std::string nwk = c.nwk_generated ? Hex(sent.lorawan_device().nwk_s_key()) : std::string(kNwkSKey);
+    const std::string app = c.app_generated ? Hex(sent.lorawan_device().app_s_key()) : std::string(kAppSKey);
+    ASSERT_EQ(nwk.size(), 32u);
+    ASSERT_EQ(app.size(), 32u);
+    ExpectSameRecord(sent, Personalized(Stored(c.constraints), nwk, app));
+    if (c.nwk_generated && c.app_generated) {
+      EXPECT_NE(nwk, app);
+    }
+
+    EXPECT_EQ(r.out.find("Generating random NwkSKey...") != std::string::npos, c.nwk_generated);
+    EXPECT_EQ(r.out.find("Generating random AppSKey...") != std::string::npos, c.app_generated);
+    EXPECT_LT(r.out.find("Connecting with Handler..."), r.out.find("Requesting DevAddr for device..."));
+    EXPECT_THAT(r.out, HasSubstr("INFO Personalized device                      AppID=test AppSKey=" + app +
+                                 " DevAddr=26001ADA DevID=test NwkSKey=" + nwk + "\n"));
+  }
+}
+
+TEST_F(Personalize, BadArgumentsSendNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{""}, "Device ID not valid: can not be empty"},
+      {{"test", "C7F1A3E5092B4D6F8A0C2E4B6D8F1A3"}, "Invalid NwkSKey: "},
+      {{"test", kNwkSKey, "9B4E2C7A1F3D5068B2D4F6A8C0E1A3BZ"}, "Invalid AppSKey: "},
+      {{"test", kNwkSKey, kAppSKey, "extra"}, "Invalid number of arguments to command"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    std::vector<std::string> args = {"devices", "personalize"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = Run(args);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_THAT(r.out + r.err, HasSubstr(c.line));
+    EXPECT_THAT(handler.calls.Calls(), ::testing::IsEmpty());
+  }
+}
+
+TEST_F(Personalize, DeviceWithoutLoRaWANRecordIsNotSentBack) {
+  ::handler::Device other;
+  other.set_app_id(kAppID);
+  other.set_dev_id("test");
+  handler.calls.On("GetDevice", Answer::Reply(other));
+  RunResult r = Run({"devices", "personalize", "test"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.out, HasSubstr("FATAL Device is not a LoRaWAN device: it cannot be personalized"));
+  EXPECT_THAT(Methods(), ElementsAreArray({"GetDevice"}));
+}
+
+TEST_F(Personalize, HandlerFailures) {
+  struct Case {
+    const char* method;
+    grpc::StatusCode code;
+    std::string line;
+    std::vector<std::string> methods;
+  };
+  const Case cases[] = {
+      {"GetDevice", grpc::StatusCode::NOT_FOUND, "Could not get existing device.", {"GetDevice"}},
+      {"GetDevice", grpc::StatusCode::PERMISSION_DENIED, "Could not get existing device.", {"GetDevice"}},
+      {"GetDevAddr", grpc::StatusCode::NOT_FOUND, "Could not request device address", {"GetDevice", "GetDevAddr"}},
+      {"GetDevAddr", grpc::StatusCode::PERMISSION_DENIED, "Could not request device address",
+       {"GetDevice", "GetDevAddr"}},
+      {"SetDevice", grpc::StatusCode::NOT_FOUND, "Could not update Device", {"GetDevice", "GetDevAddr", "SetDevice"}},
+      {"SetDevice", grpc::StatusCode::PERMISSION_DENIED, "Could not update Device",
+       {"GetDevice", "GetDevAddr", "SetDevice"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " " + std::to_string(c.code));
+    handler.calls.ClearCalls();
+    handler.calls.On("GetDevice", Answer::Reply(Stored("")));
+    handler.calls.On("GetDevAddr", Answer::Reply(Address()));
+    handler.calls.On("SetDevice", Answer::Ok());
+    handler.calls.On(c.method, Answer::Error(c.code, "refused by the handler"));
+    RunResult r = Run({"devices", "personalize", "test"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_THAT(r.out, HasSubstr(c.line));
+    EXPECT_THAT(r.out, HasSubstr("refused by the handler"));
+    EXPECT_THAT(Methods(), ElementsAreArray(c.methods));
+    EXPECT_THAT(r.out, Not(HasSubstr("Personalized device")));
+  }
+}
+
+}  // namespace
+}  // namespace vyn::testing
