@@ -1,6 +1,7 @@
 // What the tests of the device write commands share: raw bytes from
-// hexadecimal text, the whole-record comparison of what the fake Handler
-// received, and the kit's fixture with the Handler started.
+// hexadecimal text, a device as a Handler holds it, the whole-record
+// comparison of what the fake Handler received, and the kit's fixture with
+// the Handler started.
 //
 //   ExpectSameRecord(handler.calls.CallsTo("SetDevice")[0].Request<::handler::Device>(), want);
 #pragma once
@@ -32,6 +33,32 @@ inline std::string Hex(const std::string& bytes) {
   return out;
 }
 
+// A registered over-the-air device of the kit's application, ID "test",
+// with everything a Handler may hold.
+inline ::handler::Device RegisteredDevice(const std::string& constraints = "") {
+  ::handler::Device d;
+  d.set_app_id(kAppID);
+  d.set_dev_id("test");
+  d.set_latitude(52.37f);
+  d.set_altitude(7);
+  d.set_description("in the basement");
+  (*d.mutable_attributes())["floor"] = "-1";
+  ::lorawan::Device* lora = d.mutable_lorawan_device();
+  lora->set_app_eui(Raw(kAppEUI));
+  lora->set_dev_eui(Raw("0001D544B2936FCE"));
+  lora->set_app_id(kAppID);
+  lora->set_dev_id("test");
+  lora->set_app_key(Raw("5C1A9E3F7B2D4086A1C3E5F7092B4D6F"));
+  lora->set_f_cnt_up(41);
+  lora->set_f_cnt_down(17);
+  lora->set_disable_f_cnt_check(true);
+  lora->set_uses32_bit_f_cnt(true);
+  lora->set_activation_constraints(constraints);
+  lora->add_used_dev_nonces(Raw("0102"));
+  lora->set_last_seen(1488463509000000000);
+  return d;
+}
+
 // Compares two records field by field and shows the differences.
 inline void ExpectSameRecord(const google::protobuf::Message& got, const google::protobuf::Message& want) {
   std::string diff;
@@ -50,6 +77,12 @@ class DeviceWriteTest : public NetworkKit {
   std::vector<T> Sent(const std::string& method) const {
     std::vector<T> out;
     for (const RecordedCall& c : handler.calls.CallsTo(method)) out.push_back(c.Request<T>());
+    return out;
+  }
+  // The methods called at the Handler, in order.
+  std::vector<std::string> Methods() const {
+    std::vector<std::string> out;
+    for (const RecordedCall& c : handler.calls.Calls()) out.push_back(c.method);
     return out;
   }
 };

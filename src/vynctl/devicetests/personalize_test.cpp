@@ -13,31 +13,6 @@ constexpr char kNwkSKey[] = "C7F1A3E5092B4D6F8A0C2E4B6D8F1A3C";
 constexpr char kAppSKey[] = "9B4E2C7A1F3D5068B2D4F6A8C0E1A3B5";
 constexpr char kDevAddr[] = "26001ADA";
 
-// A registered over-the-air device with everything a Handler may hold.
-::handler::Device Stored(const std::string& constraints) {
-  ::handler::Device d;
-  d.set_app_id(kAppID);
-  d.set_dev_id("test");
-  d.set_latitude(52.37f);
-  d.set_altitude(7);
-  d.set_description("in the basement");
-  (*d.mutable_attributes())["floor"] = "-1";
-  ::lorawan::Device* lora = d.mutable_lorawan_device();
-  lora->set_app_eui(Raw(kAppEUI));
-  lora->set_dev_eui(Raw("0001D544B2936FCE"));
-  lora->set_app_id(kAppID);
-  lora->set_dev_id("test");
-  lora->set_app_key(Raw("5C1A9E3F7B2D4086A1C3E5F7092B4D6F"));
-  lora->set_f_cnt_up(41);
-  lora->set_f_cnt_down(17);
-  lora->set_disable_f_cnt_check(true);
-  lora->set_uses32_bit_f_cnt(true);
-  lora->set_activation_constraints(constraints);
-  lora->add_used_dev_nonces(Raw("0102"));
-  lora->set_last_seen(1488463509000000000);
-  return d;
-}
-
 // `stored` after personalisation with those keys.
 ::handler::Device Personalized(::handler::Device d, const std::string& nwk_s_key, const std::string& app_s_key) {
   ::lorawan::Device* lora = d.mutable_lorawan_device();
@@ -59,14 +34,9 @@ constexpr char kDevAddr[] = "26001ADA";
 class Personalize : public DeviceWriteTest {
  protected:
   Personalize() {
-    handler.calls.On("GetDevice", Answer::Reply(Stored("")));
+    handler.calls.On("GetDevice", Answer::Reply(RegisteredDevice("")));
     handler.calls.On("GetDevAddr", Answer::Reply(Address()));
     handler.calls.On("SetDevice", Answer::Ok());
-  }
-  std::vector<std::string> Methods() const {
-    std::vector<std::string> out;
-    for (const RecordedCall& c : handler.calls.Calls()) out.push_back(c.method);
-    return out;
   }
 };
 
@@ -91,7 +61,7 @@ TEST_F(Personalize, AsksForAnAddressAndSendsTheWholeDeviceBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     handler.calls.ClearCalls();
-    handler.calls.On("GetDevice", Answer::Reply(Stored(c.constraints)));
+    handler.calls.On("GetDevice", Answer::Reply(RegisteredDevice(c.constraints)));
     std::vector<std::string> args = {"devices", "personalize"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     RunResult r = Run(args);
@@ -108,7 +78,7 @@ TEST_F(Personalize, AsksForAnAddressAndSendsTheWholeDeviceBack) {
     const std::string app = c.app_generated ? Hex(sent.lorawan_device().app_s_key()) : std::string(kAppSKey);
     ASSERT_EQ(nwk.size(), 32u);
     ASSERT_EQ(app.size(), 32u);
-    ExpectSameRecord(sent, Personalized(Stored(c.constraints), nwk, app));
+    ExpectSameRecord(sent, Personalized(RegisteredDevice(c.constraints), nwk, app));
     if (c.nwk_generated && c.app_generated) {
       EXPECT_NE(nwk, app);
     }
@@ -174,7 +144,7 @@ TEST_F(Personalize, HandlerFailures) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.method) + " " + std::to_string(c.code));
     handler.calls.ClearCalls();
-    handler.calls.On("GetDevice", Answer::Reply(Stored("")));
+    handler.calls.On("GetDevice", Answer::Reply(RegisteredDevice("")));
     handler.calls.On("GetDevAddr", Answer::Reply(Address()));
     handler.calls.On("SetDevice", Answer::Ok());
     handler.calls.On(c.method, Answer::Error(c.code, "refused by the handler"));

@@ -208,11 +208,6 @@ class OnJoin : public DeviceWriteTest {
     args.insert(args.begin(), {"devices", "register", "on-join"});
     return Run(args);
   }
-  std::vector<std::string> Methods() const {
-    std::vector<std::string> out;
-    for (const RecordedCall& c : handler.calls.Calls()) out.push_back(c.method);
-    return out;
-  }
 };
 
 TEST_F(OnJoin, ApplicationWithAKeyGoesStraightToTheTemplate) {
