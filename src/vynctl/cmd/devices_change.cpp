@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/format/format.h"
 #include "core/types/hex.h"
 #include "vynctl/cmd/account_common.h"
 #include "vynctl/cmd/commands.h"
@@ -46,6 +47,14 @@ T FlagValue(Result<T> r, const std::string& flag) {
   return Must(std::move(r), "Failed to read " + flag + " flag");
 }
 
+// A coordinate within [-bound, bound], the bounds of a location argument;
+// anything else (NaN included) ends the run before the Handler is asked.
+float Coordinate(double value, int bound, const char* flag, const char* name) {
+  if (!(value >= -bound && value <= bound))
+    Fail(format::Sprintf("Invalid %s: %s should be in range [-%d, %d]", flag, name, bound, bound));
+  return static_cast<float>(value);
+}
+
 // The flags of `devices set` as changes; ends the run when a value does not
 // fit its field.
 DeviceChanges ReadChanges(const FlagSet& flags) {
@@ -66,8 +75,8 @@ DeviceChanges ReadChanges(const FlagSet& flags) {
   c.enable_fcnt_check = boolean("enable-fcnt-check");
   c.use_32bit_fcnt = boolean("32-bit-fcnt");
   c.use_16bit_fcnt = boolean("16-bit-fcnt");
-  c.latitude = static_cast<float>(FlagValue(flags.GetFloat("latitude"), "latitude"));
-  c.longitude = static_cast<float>(FlagValue(flags.GetFloat("longitude"), "longitude"));
+  c.latitude = Coordinate(FlagValue(flags.GetFloat("latitude"), "latitude"), 90, "latitude", "Latitude");
+  c.longitude = Coordinate(FlagValue(flags.GetFloat("longitude"), "longitude"), 180, "longitude", "Longitude");
   int64_t altitude = FlagValue(flags.GetInt("altitude"), "altitude");
   if (altitude < std::numeric_limits<int32_t>::min() || altitude > std::numeric_limits<int32_t>::max())
     Fail("Invalid altitude: " + std::to_string(altitude) + " does not fit in 32 bits");

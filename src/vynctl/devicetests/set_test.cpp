@@ -53,6 +53,11 @@ TEST_F(DevicesSet, EachFlagChangesItsField) {
       {{"--fcnt-down", "4294967295"}, [](auto& d) { LoRa(d).set_f_cnt_down(4294967295u); }},
       {{"--enable-fcnt-check"}, [](auto& d) { LoRa(d).set_disable_f_cnt_check(false); }},
       {{"--16-bit-fcnt"}, [](auto& d) { LoRa(d).set_uses32_bit_f_cnt(false); }},
+      {{"--latitude", "90", "--longitude", "-180"},
+       [](auto& d) {
+         d.set_latitude(90);
+         d.set_longitude(-180);
+       }},
       {{"--latitude", "-12.5", "--longitude", "4.75", "--altitude", "-3"},
        [](auto& d) {
          d.set_latitude(-12.5f);
@@ -168,6 +173,9 @@ TEST_F(DevicesSet, BadValuesSendNothing) {
       {{"--app-s-key", "9B4E2C7A1F3D5068B2D4F6A8C0E1A3BX"}, "FATAL Invalid AppSKey: ", true},
       {{"--app-key", "00112233445566778899AABBCCDDEEFF00"}, "FATAL Invalid AppKey: ", true},
       {{"--altitude", "2147483648"}, "FATAL Invalid altitude: ", false},
+      {{"--latitude", "90.5"}, "FATAL Invalid latitude: Latitude should be in range [-90, 90]", false},
+      {{"--latitude", "nan"}, "FATAL Invalid latitude: Latitude should be in range [-90, 90]", false},
+      {{"--longitude=-180.5"}, "FATAL Invalid longitude: Longitude should be in range [-180, 180]", false},
       {{"--fcnt-up", "one"}, "fcnt-up", false},
   };
   for (const Case& c : cases) {
