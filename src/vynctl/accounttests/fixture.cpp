@@ -1,7 +1,6 @@
 #include "vynctl/accounttests/fixture.h"
 
 #include <chrono>
-#include <ctime>
 
 namespace vyn::acmdtest {
 
@@ -32,31 +31,15 @@ std::string MakeJWT(const nlohmann::json& claims) {
   return Base64URL(R"({"alg":"ES256","typ":"JWT"})") + "." + Base64URL(claims.dump()) + ".c2ln";
 }
 
-std::string TimeFromNow(long long seconds) {
-  std::time_t t = std::time(nullptr) + seconds;
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return text;
-}
-
 AccountCommandTest::AccountCommandTest() {
   box.Env()["VYNCTL_AUTH_SERVER"] = server.URL();
   OnRefresh("refreshed-token");
 }
 
-std::string AccountCommandTest::TokenFile() const {
-  // The server key of "http://127.0.0.1:<port>": scheme, slashes and dots go.
-  return (box.DataDir() / ("127001:" + std::to_string(server.Port()) + ".token")).string();
-}
+std::string AccountCommandTest::TokenFile() const { return testing::TokenFile(box, server.Port()).string(); }
 
 void AccountCommandTest::LogIn(const std::string& access, const std::string& expiry) {
-  nlohmann::json token = {{"access_token", access},
-                          {"token_type", "bearer"},
-                          {"refresh_token", "refresh-1"},
-                          {"expiry", expiry.empty() ? TimeFromNow(3600) : expiry}};
-  box.WriteFile(TokenFile(), token.dump(), 0600);
+  testing::WriteLogin(box, server.Port(), {.access = access, .expiry = expiry});
 }
 
 nlohmann::json AccountCommandTest::StoredToken() const {

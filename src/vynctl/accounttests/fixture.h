@@ -13,6 +13,7 @@
 
 #include "testing/accountserver/accountserver.h"
 #include "testing/harness/harness.h"
+#include "testing/harness/login.h"
 
 namespace vyn::acmdtest {
 
@@ -25,8 +26,7 @@ using testing::RunResult;
 // given claims; the signature is not checked by the tool.
 std::string MakeJWT(const nlohmann::json& claims);
 
-// RFC 3339 text of now plus `seconds` in UTC.
-std::string TimeFromNow(long long seconds);
+using testing::TimeFromNow;
 
 class AccountCommandTest : public ::testing::Test {
  protected:

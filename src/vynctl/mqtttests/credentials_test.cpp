@@ -4,11 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <ctime>
-#include <nlohmann/json.hpp>
 
 #include "testing/accountserver/accountserver.h"
 #include "testing/harness/harness.h"
+#include "testing/harness/login.h"
 #include "testing/mosquitto/mosquitto.h"
 #include "testing/mosquitto/probe.h"
 
@@ -31,17 +30,7 @@ class CredentialsTest : public ::testing::Test {
     box.Env()["VYNCTL_MQTT_ADDRESS"] = broker.Address();
     box.Env()["VYNCTL_AUTH_SERVER"] = server.URL();
     box.Env()["VYNCTL_APP_ID"] = "myapp";
-    std::time_t t = std::time(nullptr) + 3600;
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char expiry[32];
-    std::strftime(expiry, sizeof expiry, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    nlohmann::json token = {{"access_token", "full-token"},
-                            {"token_type", "bearer"},
-                            {"refresh_token", "refresh-1"},
-                            {"expiry", expiry}};
-    box.WriteFile(box.DataDir() / ("127001:" + std::to_string(server.Port()) + ".token"),
-                  token.dump(), 0600);
+    testing::WriteLogin(box, server.Port());
   }
 
   void ServeApp(const std::string& body) {

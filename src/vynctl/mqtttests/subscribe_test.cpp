@@ -4,11 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <ctime>
-#include <nlohmann/json.hpp>
 
 #include "testing/accountserver/accountserver.h"
 #include "testing/harness/harness.h"
+#include "testing/harness/login.h"
 #include "testing/mosquitto/mosquitto.h"
 #include "testing/mosquitto/probe.h"
 
@@ -25,19 +24,7 @@ class SubscribeTest : public ::testing::Test {
     box.Env()["VYNCTL_AUTH_SERVER"] = server.URL();
   }
 
-  void LogIn() {
-    std::time_t t = std::time(nullptr) + 3600;
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char expiry[32];
-    std::strftime(expiry, sizeof expiry, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    nlohmann::json token = {{"access_token", "full-token"},
-                            {"token_type", "bearer"},
-                            {"refresh_token", "refresh-1"},
-                            {"expiry", expiry}};
-    box.WriteFile(box.DataDir() / ("127001:" + std::to_string(server.Port()) + ".token"),
-                  token.dump(), 0600);
-  }
+  void LogIn() { testing::WriteLogin(box, server.Port()); }
 
   // Runs subscribe; once it has subscribed, publishes `messages` (topic,
   // body) and interrupts it when its output holds `last`.

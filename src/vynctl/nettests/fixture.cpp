@@ -1,23 +1,10 @@
 #include "vynctl/nettests/fixture.h"
 
 #include <chrono>
-#include <ctime>
-#include <nlohmann/json.hpp>
+
+#include "testing/harness/login.h"
 
 namespace vyn::nettest {
-namespace {
-
-// RFC 3339 text of now plus `seconds` in UTC.
-std::string TimeFromNow(long long seconds) {
-  std::time_t t = std::time(nullptr) + seconds;
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return text;
-}
-
-}  // namespace
 
 ::discovery::Announcement Announced(const std::string& service, const std::string& id, const std::string& address) {
   ::discovery::Announcement a;
@@ -32,13 +19,7 @@ std::string TimeFromNow(long long seconds) {
 void NetworkFixture::Start() {
   server_ = std::make_unique<grpctest::TestServer>(std::vector<grpc::Service*>{&discovery_});
   box_.Env()["VYNCTL_AUTH_SERVER"] = account_.URL();
-  nlohmann::json token = {{"access_token", "full-token"},
-                          {"token_type", "bearer"},
-                          {"refresh_token", "refresh-1"},
-                          {"expiry", TimeFromNow(3600)}};
-  // The token file a login against the fake account server would write.
-  box_.WriteFile((box_.DataDir() / ("127001:" + std::to_string(account_.Port()) + ".token")).string(), token.dump(),
-                 0600);
+  testing::WriteLogin(box_, account_.Port());
 }
 
 testing::RunResult NetworkFixture::Run(std::vector<std::string> args) {
