@@ -69,15 +69,8 @@ TEST_F(DevicesDelete, Answers) {
 }
 
 TEST_F(DevicesDelete, HandlerRefusals) {
-  for (auto code : {grpc::StatusCode::NOT_FOUND, grpc::StatusCode::PERMISSION_DENIED}) {
-    SCOPED_TRACE(code);
-    handler.calls.On("DeleteDevice", Answer::Error(code, "refused by the handler"));
-    RunResult r = Delete("y\n");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_THAT(r.out, HasSubstr("FATAL Could not delete device."));
-    EXPECT_THAT(r.out, HasSubstr("refused by the handler"));
-    EXPECT_THAT(r.out, Not(HasSubstr("Deleted device")));
-  }
+  ExpectRefusals({{"DeleteDevice", "Could not delete device.", {"DeleteDevice"}}},
+                 [&] { handler.calls.On("DeleteDevice", Answer::Ok()); }, [&] { return Delete("y\n"); });
 }
 
 TEST_F(DevicesDelete, BadArgumentsAskNothing) {

@@ -8,6 +8,7 @@
 
 #include <google/protobuf/util/message_differencer.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,35 @@ class DeviceWriteTest : public NetworkKit {
     for (const RecordedCall& c : handler.calls.CallsTo(method)) out.push_back(c.Request<T>());
     return out;
   }
+  // One Handler call that fails: the fatal line it ends the run with and
+  // the methods called up to it.
+  struct Refusal {
+    std::string method;
+    std::string line;
+    std::vector<std::string> called;
+  };
+  // For each row, refused once with NOT_FOUND and once with
+  // PERMISSION_DENIED: `answer` scripts the Handler's good answers, the
+  // row's method then fails, and `run` must end with status 1, the row's
+  // fatal line carrying the Handler's message, having called exactly the
+  // row's methods.
+  void ExpectRefusals(const std::vector<Refusal>& rows, const std::function<void()>& answer,
+                      const std::function<RunResult()>& run) {
+    for (const Refusal& row : rows) {
+      for (auto code : {grpc::StatusCode::NOT_FOUND, grpc::StatusCode::PERMISSION_DENIED}) {
+        SCOPED_TRACE(row.method + " refused with code " + std::to_string(code));
+        handler.calls.ClearCalls();
+        answer();
+        handler.calls.On(row.method, Answer::Error(code, "refused by the handler"));
+        RunResult r = run();
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_THAT(r.out, ::testing::HasSubstr("FATAL " + row.line));
+        EXPECT_THAT(r.out, ::testing::HasSubstr("refused by the handler"));
+        EXPECT_EQ(Methods(), row.called);
+      }
+    }
+  }
+
   // The methods called at the Handler, in order.
   std::vector<std::string> Methods() const {
     std::vector<std::string> out;

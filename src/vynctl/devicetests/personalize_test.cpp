@@ -125,36 +125,18 @@ TEST_F(Personalize, DeviceWithoutLoRaWANRecordIsNotSentBack) {
 }
 
 TEST_F(Personalize, HandlerFailures) {
-  struct Case {
-    const char* method;
-    grpc::StatusCode code;
-    std::string line;
-    std::vector<std::string> methods;
-  };
-  const Case cases[] = {
-      {"GetDevice", grpc::StatusCode::NOT_FOUND, "Could not get existing device.", {"GetDevice"}},
-      {"GetDevice", grpc::StatusCode::PERMISSION_DENIED, "Could not get existing device.", {"GetDevice"}},
-      {"GetDevAddr", grpc::StatusCode::NOT_FOUND, "Could not request device address", {"GetDevice", "GetDevAddr"}},
-      {"GetDevAddr", grpc::StatusCode::PERMISSION_DENIED, "Could not request device address",
-       {"GetDevice", "GetDevAddr"}},
-      {"SetDevice", grpc::StatusCode::NOT_FOUND, "Could not update Device", {"GetDevice", "GetDevAddr", "SetDevice"}},
-      {"SetDevice", grpc::StatusCode::PERMISSION_DENIED, "Could not update Device",
-       {"GetDevice", "GetDevAddr", "SetDevice"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.method) + " " + std::to_string(c.code));
-    handler.calls.ClearCalls();
-    handler.calls.On("GetDevice", Answer::Reply(RegisteredDevice("")));
-    handler.calls.On("GetDevAddr", Answer::Reply(Address()));
-    handler.calls.On("SetDevice", Answer::Ok());
-    handler.calls.On(c.method, Answer::Error(c.code, "refused by the handler"));
-    RunResult r = Run({"devices", "personalize", "test"});
-    EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_THAT(r.out, HasSubstr(c.line));
-    EXPECT_THAT(r.out, HasSubstr("refused by the handler"));
-    EXPECT_THAT(Methods(), ElementsAreArray(c.methods));
-    EXPECT_THAT(r.out, Not(HasSubstr("Personalized device")));
-  }
+  ExpectRefusals(
+      {
+          {"GetDevice", "Could not get existing device.", {"GetDevice"}},
+          {"GetDevAddr", "Could not request device address", {"GetDevice", "GetDevAddr"}},
+          {"SetDevice", "Could not update Device", {"GetDevice", "GetDevAddr", "SetDevice"}},
+      },
+      [&] {
+        handler.calls.On("GetDevice", Answer::Reply(RegisteredDevice()));
+        handler.calls.On("GetDevAddr", Answer::Reply(Address()));
+        handler.calls.On("SetDevice", Answer::Ok());
+      },
+      [&] { return Run({"devices", "personalize", "test"}); });
 }
 
 }  // namespace

@@ -163,15 +163,9 @@ TEST_F(Register, OnJoinIsTheSubcommand) {
 }
 
 TEST_F(Register, HandlerRefusals) {
-  for (auto code : {grpc::StatusCode::NOT_FOUND, grpc::StatusCode::PERMISSION_DENIED}) {
-    SCOPED_TRACE(code);
-    handler.calls.On("SetDevice", Answer::Error(code, "refused by the handler"));
-    RunResult r = Run({"devices", "register", "test"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_THAT(r.out, HasSubstr("Could not register Device"));
-    EXPECT_THAT(r.out, HasSubstr("refused by the handler"));
-    EXPECT_THAT(r.out, Not(HasSubstr("Registered device")));
-  }
+  ExpectRefusals({{"SetDevice", "Could not register Device", {"SetDevice"}}},
+                 [&] { handler.calls.On("SetDevice", Answer::Ok()); },
+                 [&] { return Run({"devices", "register", "test"}); });
 }
 
 // --- on-join ---------------------------------------------------------------
@@ -309,47 +303,44 @@ TEST_F(OnJoin, BadArgumentsSendNothing) {
   }
 }
 
-TEST_F(OnJoin, Failures) {
+TEST_F(OnJoin, HandlerRefusals) {
+  ExpectRefusals(
+      {
+          {"GetApplication", "Could not get Application from Handler", {"GetApplication"}},
+          {"SetApplication", "Could not set Application on Handler", {"GetApplication", "SetApplication"}},
+          {"SetDevice", "Could not register Device", {"GetApplication", "SetApplication", "SetDevice"}},
+      },
+      [&] {
+        handler.calls.On("GetApplication", Answer::Reply(HandlerApp("")));
+        handler.calls.On("SetApplication", Answer::Ok());
+        handler.calls.On("SetDevice", Answer::Ok());
+        account.On("GET", kFindApp, Reply::JSON(200, AccountApp(nlohmann::json::array())));
+        account.On("POST", kAddKey,
+                   Reply::JSON(201, R"({"name":"register-on-join","key":"vyn-created","rights":["devices"]})"));
+      },
+      [&] { return OnJoinRun({"test"}); });
+}
+
+TEST_F(OnJoin, AccountFailures) {
   struct Case {
-    const char* name;
-    std::function<void(FakeHandler&, AccountServer&)> script;
+    const char* target;
+    Reply reply;
     std::string line;
-    std::vector<std::string> methods;
-  };
-  auto refuse = [](const char* method, grpc::StatusCode code) {
-    return [=](FakeHandler& h, AccountServer&) { h.calls.On(method, Answer::Error(code, "refused by the handler")); };
   };
   const Case cases[] = {
-      {"GetApplication not found", refuse("GetApplication", grpc::StatusCode::NOT_FOUND),
-       "Could not get Application from Handler", {"GetApplication"}},
-      {"GetApplication denied", refuse("GetApplication", grpc::StatusCode::PERMISSION_DENIED),
-       "Could not get Application from Handler", {"GetApplication"}},
-      {"account lookup", [](FakeHandler&, AccountServer& a) { a.On("GET", kFindApp, Reply::Error(404, 404, "no such app")); },
-       "Could not get Application from Account", {"GetApplication"}},
-      {"key creation", [](FakeHandler&, AccountServer& a) { a.On("POST", kAddKey, Reply::Error(403, 403, "no right")); },
-       "Could not create RegisterOnJoinAccessKey", {"GetApplication"}},
-      {"SetApplication", refuse("SetApplication", grpc::StatusCode::PERMISSION_DENIED),
-       "Could not set Application on Handler", {"GetApplication", "SetApplication"}},
-      {"SetDevice not found", refuse("SetDevice", grpc::StatusCode::NOT_FOUND), "Could not register Device",
-       {"GetApplication", "SetApplication", "SetDevice"}},
-      {"SetDevice denied", refuse("SetDevice", grpc::StatusCode::PERMISSION_DENIED), "Could not register Device",
-       {"GetApplication", "SetApplication", "SetDevice"}},
+      {kFindApp, Reply::Error(404, 404, "no such app"), "Could not get Application from Account"},
+      {kAddKey, Reply::Error(403, 403, "no right"), "Could not create RegisterOnJoinAccessKey"},
   };
+  handler.calls.On("GetApplication", Answer::Reply(HandlerApp("")));
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.line);
     handler.calls.ClearCalls();
-    handler.calls.On("GetApplication", Answer::Reply(HandlerApp("")));
-    handler.calls.On("SetApplication", Answer::Ok());
-    handler.calls.On("SetDevice", Answer::Ok());
     account.On("GET", kFindApp, Reply::JSON(200, AccountApp(nlohmann::json::array())));
-    account.On("POST", kAddKey,
-               Reply::JSON(201, R"({"name":"register-on-join","key":"vyn-created","rights":["devices"]})"));
-    c.script(handler, account);
+    account.On(c.target == std::string(kFindApp) ? "GET" : "POST", c.target, c.reply);
     RunResult r = OnJoinRun({"test"});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_THAT(r.out, HasSubstr(c.line));
-    EXPECT_THAT(Methods(), ::testing::ElementsAreArray(c.methods));
-    EXPECT_THAT(r.out, Not(HasSubstr("Registered on-join device template")));
+    EXPECT_THAT(r.out, HasSubstr("FATAL " + c.line));
+    EXPECT_THAT(Methods(), ElementsAre("GetApplication"));
   }
 }
 

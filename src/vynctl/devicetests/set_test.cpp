@@ -218,30 +218,16 @@ TEST_F(DevicesSet, DeviceWithoutLoRaWANRecord) {
 }
 
 TEST_F(DevicesSet, HandlerFailuresAndArguments) {
-  struct Case {
-    const char* method;
-    grpc::StatusCode code;
-    std::string line;
-    std::vector<std::string> methods;
-  };
-  const Case cases[] = {
-      {"GetDevice", grpc::StatusCode::NOT_FOUND, "Could not get existing device.", {"GetDevice"}},
-      {"GetDevice", grpc::StatusCode::PERMISSION_DENIED, "Could not get existing device.", {"GetDevice"}},
-      {"SetDevice", grpc::StatusCode::NOT_FOUND, "Could not update Device", {"GetDevice", "SetDevice"}},
-      {"SetDevice", grpc::StatusCode::PERMISSION_DENIED, "Could not update Device", {"GetDevice", "SetDevice"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.method) + " " + std::to_string(c.code));
-    handler.calls.ClearCalls();
-    handler.calls.On("GetDevice", Answer::Reply(RegisteredDevice()));
-    handler.calls.On("SetDevice", Answer::Ok());
-    handler.calls.On(c.method, Answer::Error(c.code, "refused by the handler"));
-    RunResult r = Set({"--fcnt-up", "0"});
-    EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_THAT(r.out, HasSubstr(c.line));
-    EXPECT_THAT(r.out, HasSubstr("refused by the handler"));
-    EXPECT_THAT(Methods(), ::testing::ElementsAreArray(c.methods));
-  }
+  ExpectRefusals(
+      {
+          {"GetDevice", "Could not get existing device.", {"GetDevice"}},
+          {"SetDevice", "Could not update Device", {"GetDevice", "SetDevice"}},
+      },
+      [&] {
+        handler.calls.On("GetDevice", Answer::Reply(RegisteredDevice()));
+        handler.calls.On("SetDevice", Answer::Ok());
+      },
+      [&] { return Set({"--fcnt-up", "0"}); });
 
   handler.calls.ClearCalls();
   for (const auto& args : std::vector<std::vector<std::string>>{{"devices", "set"}, {"devices", "set", "a", "b"}}) {
