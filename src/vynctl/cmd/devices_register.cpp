@@ -4,6 +4,7 @@
 // key) and `personalize` (a fetched device turned into an ABP device).
 // Values not given on the command line are generated: the DevEUI from the
 // pseudo-random source, keys from the cryptographic one.
+#include <span>
 #include <string>
 #include <vector>
 
