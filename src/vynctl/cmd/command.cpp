@@ -42,8 +42,20 @@ Node* Node::Child(std::string_view word) const {
 
 std::vector<const Flag*> Node::InheritedFlags() const {
   std::vector<const Flag*> flags;
+  // A name declared nearer (by this command or a closer ancestor) shadows
+  // the farther declaration, which is then no flag of this command.
+  auto shadowed = [&](const std::string& name) {
+    for (const auto& f : command_.flags)
+      if (f.name == name) return true;
+    for (const auto& f : command_.persistent_flags)
+      if (f.name == name) return true;
+    for (const Flag* f : flags)
+      if (f->name == name) return true;
+    return false;
+  };
   for (const Node* n = parent_; n; n = n->parent_)
-    for (const auto& f : n->command_.persistent_flags) flags.push_back(&f);
+    for (const auto& f : n->command_.persistent_flags)
+      if (!shadowed(f.name)) flags.push_back(&f);
   return flags;
 }
 

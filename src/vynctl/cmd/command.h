@@ -108,7 +108,8 @@ class Node {
   // The child named `word` (by name or alias), or null.
   Node* Child(std::string_view word) const;
   // The flags this command accepts: its own, then the persistent flags of
-  // itself and its ancestors (nearest first).
+  // itself and its ancestors (nearest first). InheritedFlags leaves out an
+  // ancestor's flag whose name a nearer declaration shadows.
   std::vector<const Flag*> VisibleFlags() const;
   std::vector<const Flag*> InheritedFlags() const;
   // The nearest persistent pre-run step of this command or an ancestor.

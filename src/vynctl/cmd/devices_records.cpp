@@ -71,11 +71,6 @@ void Personalize(protocol::lorawan::Device& lora, const types::DevAddr& addr, co
 
 namespace {
 
-protocol::lorawan::Device& LoRaWANOf(handler::Device& device) {
-  if (protocol::lorawan::Device* lora = device.GetLoRaWANDevice()) return *lora;
-  return device.InitLoRaWANDevice();
-}
-
 template <class T, class Parse>
 bool ChangeKey(const std::string& value, const char* name, Parse parse, ChangeOutcome& outcome, T& field) {
   auto parsed = parse(value);
@@ -124,7 +119,13 @@ ChangeOutcome ApplyDeviceChanges(handler::Device& device, const DeviceChanges& c
                            c.fcnt_down != -1 || c.enable_fcnt_check || c.disable_fcnt_check || c.use_32bit_fcnt ||
                            c.use_16bit_fcnt;
   if (lora_change) {
-    protocol::lorawan::Device& lora = LoRaWANOf(device);
+    // A device of another kind has no such fields; making up a LoRaWAN
+    // record for it would send a device the Handler refuses.
+    if (!device.GetLoRaWANDevice()) {
+      outcome.fatal = kNotLoRaWANDevice;
+      return outcome;
+    }
+    protocol::lorawan::Device& lora = *device.GetLoRaWANDevice();
     if (!c.app_eui.empty() &&
         !ChangeIdentifier(c.app_eui, "AppEUI", c.override_protection, types::ParseAppEUI, outcome, lora.AppEUI))
       return outcome;

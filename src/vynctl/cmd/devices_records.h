@@ -50,8 +50,8 @@ struct DeviceChanges {
   std::vector<std::string> attr_set, attr_remove;
 };
 
-// How applying changes went: `refused` names the identifier flag that was
-// refused for want of the override (nothing is to be sent then); `error`
+// How applying changes went: `refused` is set when an identifier flag was
+// refused for want of the override (nothing is to be sent then); `fatal`
 // holds the fatal message of a bad value; `warnings` and `errors` are the
 // lines to log, in order.
 struct ChangeOutcome {
@@ -61,9 +61,14 @@ struct ChangeOutcome {
   std::string fatal;
 };
 
+// The fatal message of a LoRaWAN change asked of a device that has no
+// LoRaWAN record.
+inline constexpr const char* kNotLoRaWANDevice =
+    "Device is not a LoRaWAN device: its LoRaWAN properties cannot be changed";
+
 // Applies `changes` to `device` in the fixed order of `devices set`. A
-// device without a LoRaWAN record gets one only when a LoRaWAN field is
-// changed, so an option never silently does nothing.
+// LoRaWAN field asked of a device without a LoRaWAN record is refused with
+// `kNotLoRaWANDevice` as the fatal message before anything is changed.
 ChangeOutcome ApplyDeviceChanges(handler::Device& device, const DeviceChanges& changes);
 
 }  // namespace vyn::cmd

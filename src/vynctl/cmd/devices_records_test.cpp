@@ -146,5 +146,28 @@ TEST(SetChanges, Attributes) {
   EXPECT_THAT(o.errors, ElementsAre("attr-set: cannot parse key:value [foo]"));
 }
 
+TEST(SetChanges, DeviceWithoutLoRaWANRecord) {
+  handler::Device d;
+  d.AppID = "test";
+  d.DevID = "test";
+  d.Description = "kept";
+  DeviceChanges lora_change;
+  lora_change.fcnt_up = 0;
+  lora_change.description = "new";
+  ChangeOutcome o = ApplyDeviceChanges(d, lora_change);
+  EXPECT_EQ(o.fatal, kNotLoRaWANDevice);
+  EXPECT_EQ(d.GetLoRaWANDevice(), nullptr);
+  EXPECT_EQ(d.Description, "kept");
+
+  DeviceChanges handler_only;
+  handler_only.description = "new";
+  handler_only.altitude = 3;
+  o = ApplyDeviceChanges(d, handler_only);
+  EXPECT_EQ(o.fatal, "");
+  EXPECT_EQ(d.GetLoRaWANDevice(), nullptr);
+  EXPECT_EQ(d.Description, "new");
+  EXPECT_EQ(d.Altitude, 3);
+}
+
 }  // namespace
 }  // namespace vyn::cmd
