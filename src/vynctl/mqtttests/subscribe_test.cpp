@@ -11,6 +11,7 @@
 #include "testing/harness/harness.h"
 #include "testing/mosquitto/mosquitto.h"
 #include "testing/mosquitto/probe.h"
+#include "vynctl/mqtttests/silent.h"
 
 namespace vyn::mqtttests {
 namespace {
@@ -99,6 +100,57 @@ TEST_F(SubscribeTest, PrintsActivationsWithoutZeroIdentifiers) {
   EXPECT_THAT(r.out, HasSubstr("Activation"));
   EXPECT_THAT(r.out, HasSubstr("              AppEUI: 70B3D57EF0000024\n"));
   EXPECT_THAT(r.out, Not(HasSubstr("DevAddr")));
+}
+
+TEST_F(SubscribeTest, TerminateEndsTheWaitLikeAnInterrupt) {
+  LogIn();
+  testing::RunOptions options;
+  options.timeout = std::chrono::seconds(30);
+  options.signal_when = [](const std::string& out) {
+    return out.find("Subscribed to uplink") != std::string::npos ? SIGTERM : 0;
+  };
+  auto r = box.Run({"subscribe"}, options);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("signal received"));
+}
+
+// Ctrl-C used to be blocked from before the access-key prompt, so it was
+// ignored at the prompt and through minutes of connection attempts.
+TEST_F(SubscribeTest, InterruptEndsTheAccessKeyPrompt) {
+  LogIn();
+  box.Env()["VYNCTL_MQTT_ADDRESS"] = broker.Address();
+  box.Env()["VYNCTL_APP_ID"] = "myapp";
+  server.On("GET", "/api/v2/applications/myapp",
+            testing::Reply::JSON(200, R"({"id":"myapp","access_keys":[)"
+                                      R"({"name":"a","key":"k1","rights":["messages:up:r"]},)"
+                                      R"({"name":"b","key":"k2","rights":["messages:up:r"]}]})"));
+  testing::RunOptions options;
+  options.terminal = true;
+  options.timeout = std::chrono::seconds(20);
+  options.signal_when = [](const std::string& out) {
+    return out.find("Enter the number (1 - 2) > ") != std::string::npos ? SIGINT : 0;
+  };
+  auto r = box.Run({"subscribe"}, options);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 128 + SIGINT) << r.out << r.err;
+  EXPECT_THAT(r.out, Not(HasSubstr("Connecting to MQTT")));
+}
+
+TEST_F(SubscribeTest, InterruptEndsTheConnectionAttempts) {
+  LogIn();
+  Silent silent;
+  box.Env()["VYNCTL_MQTT_ADDRESS"] = "localhost:" + std::to_string(silent.Port());
+  testing::RunOptions options;
+  // Far below one connection attempt against a silent broker (30 s).
+  options.timeout = std::chrono::seconds(20);
+  options.signal_when = [](const std::string& out) {
+    return out.find("Connecting to MQTT...") != std::string::npos ? SIGINT : 0;
+  };
+  auto r = box.Run({"subscribe"}, options);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 128 + SIGINT) << r.out << r.err;
+  EXPECT_THAT(r.out, Not(HasSubstr("Subscribed")));
 }
 
 TEST_F(SubscribeTest, RefusesPositionalArguments) {
