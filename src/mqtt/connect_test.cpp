@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "mqtt/connection.h"
@@ -194,31 +195,35 @@ TEST(Connect, BadBrokerURLFailsAtConnect) {
   EXPECT_TRUE(token->Error());
 }
 
-size_t Threads() {
+// The threads of the MQTT library, known by the names it gives them
+// ("MQTTAsync_send", "MQTTAsync_rcv"). Counting every thread of the process
+// would count the threads a sanitizer starts on its own as well.
+size_t LibraryThreads() {
   size_t n = 0;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-    (void)entry;
-    n++;
+    std::ifstream comm(entry.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name.rfind("MQTTAsync", 0) == 0) n++;
   }
   return n;
 }
 
 TEST(Connect, LibraryThreadsEndWithTheClient) {
   Mosquitto broker;
-  size_t before = Threads();
+  ASSERT_EQ(LibraryThreads(), 0u);
   {
     DefaultClient client(nullptr, "vynctl", "", "", {broker.URL()});
     ASSERT_FALSE(client.Connect());
     ASSERT_TRUE(client.SubscribeUplink(nullptr)->WaitTimeout(kBound));
-    EXPECT_GT(Threads(), before);
+    EXPECT_GT(LibraryThreads(), 0u);
   }
   // The MQTT library lets its threads finish on their own after the client
   // has told them to stop, so give them a bounded while to go.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (Threads() > before && std::chrono::steady_clock::now() < deadline) {
+  while (LibraryThreads() > 0 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_EQ(Threads(), before);
+  EXPECT_EQ(LibraryThreads(), 0u);
 }
 
 TEST(Tokens, PendingOperationTimesOutAndClosesWithTheClient) {

@@ -16,6 +16,7 @@
 #include <errno.h>
 #include <limits.h>
 #include <pthread.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -29,6 +30,21 @@ char* __wrap_getenv(const char* name) {
   if (strcmp(name, "http_proxy") == 0 || strcmp(name, "https_proxy") == 0) return NULL;
   return __real_getenv(name);
 }
+
+/* The library starts its threads in create and connect, and they inherit
+ * the calling thread's signal mask: they are started with the process
+ * signals blocked, so that those reach the program's own threads (a signal
+ * taken by a library thread would end the process, or be lost to a program
+ * that waits for it with sigwait). Faults stay deliverable. */
+static void block_signals(sigset_t* saved) {
+  sigset_t set;
+  sigfillset(&set);
+  const int faults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS};
+  for (size_t i = 0; i < sizeof faults / sizeof faults[0]; i++) sigdelset(&set, faults[i]);
+  pthread_sigmask(SIG_BLOCK, &set, saved);
+}
+
+static void restore_signals(const sigset_t* saved) { pthread_sigmask(SIG_SETMASK, saved, NULL); }
 
 /* One started operation: the context of its library callbacks. */
 struct op {
@@ -231,9 +247,12 @@ static vyn_mqtt_connection* create(const vyn_mqtt_options* o, char* error, size_
   c->max_reconnect = o->max_reconnect_interval_seconds;
   c->clean_session = o->clean_session;
 
+  sigset_t saved;
+  block_signals(&saved);
   int rc = c->brokers ? MQTTAsync_create(&c->client, c->brokers[0], o->client_id ? o->client_id : "",
                                          MQTTCLIENT_PERSISTENCE_NONE, NULL)
                       : MQTTASYNC_FAILURE;
+  restore_signals(&saved);
   if (rc == MQTTASYNC_SUCCESS) rc = MQTTAsync_setCallbacks(c->client, c, on_connection_lost, on_message, NULL);
   if (rc == MQTTASYNC_SUCCESS) rc = MQTTAsync_setConnected(c->client, c, on_connected);
   if (rc != MQTTASYNC_SUCCESS) {
@@ -276,7 +295,10 @@ static int connect_client(vyn_mqtt_connection* c, unsigned long long id, char* e
   opts.onSuccess = on_success;
   opts.onFailure = on_failure;
   opts.context = o;
+  sigset_t saved;
+  block_signals(&saved);
   int rc = MQTTAsync_connect(c->client, &opts);
+  restore_signals(&saved);
   return rc == MQTTASYNC_SUCCESS ? 0 : refused(o, rc, error, error_size);
 }
 

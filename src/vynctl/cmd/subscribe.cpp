@@ -1,10 +1,8 @@
 // `vynctl subscribe`: prints the activations and uplink messages that the
 // broker delivers for the presented credentials until the process is
 // interrupted or terminated.
-#include <fcntl.h>
-#include <unistd.h>
+#include <pthread.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <iostream>
@@ -64,64 +62,19 @@ void PrintUplink(mqtt::Client&, const std::string& app_id, const std::string& de
   std::cout.flush();
 }
 
-// The end of the wait for messages: SIGINT or SIGTERM, caught from the
-// moment the client is connected until the command returns. Before that the
-// signals keep their default action, so that Ctrl-C ends the access-key
-// prompt and the connection attempts at once. The handler only writes the
-// signal's number to a pipe, whichever thread it runs on.
-class StopSignals {
- public:
-  StopSignals() {
-    if (::pipe2(pipe_, O_CLOEXEC) != 0) {
-      error_ = errors::New(std::strerror(errno));
-      return;
-    }
-    write_end = pipe_[1];
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    for (int i = 0; i < 2; i++) ::sigaction(kSignals[i], &action, &previous_[i]);
-  }
-  ~StopSignals() {
-    if (error_) return;
-    for (int i = 0; i < 2; i++) ::sigaction(kSignals[i], &previous_[i], nullptr);
-    write_end = -1;
-    ::close(pipe_[0]);
-    ::close(pipe_[1]);
-  }
-  StopSignals(const StopSignals&) = delete;
-  StopSignals& operator=(const StopSignals&) = delete;
-
-  // Why the signals cannot be caught (no pipe); no error when they can.
-  const errors::Error& error() const { return error_; }
-
-  // Blocks until one of the signals arrives and returns it.
-  int Wait() {
-    unsigned char sig = 0;
-    while (true) {
-      ssize_t n = ::read(pipe_[0], &sig, 1);
-      if (n == 1) return sig;
-      if (n < 0 && errno == EINTR) continue;
-      return SIGTERM;
-    }
-  }
-
- private:
-  static constexpr int kSignals[2] = {SIGINT, SIGTERM};
-  static inline volatile sig_atomic_t write_end = -1;
-
-  static void OnSignal(int sig) {
-    int saved = errno;
-    unsigned char b = static_cast<unsigned char>(sig);
-    if (write_end >= 0) (void)!::write(write_end, &b, 1);
-    errno = saved;
-  }
-
-  errors::Error error_;
-  int pipe_[2] = {-1, -1};
-  struct sigaction previous_[2] {};
-};
+// The two signals that end the wait for messages. They are blocked, and
+// then taken by sigwait, only from the moment the client is connected:
+// before that they keep their default action, so that Ctrl-C ends the
+// access-key prompt and the connection attempts at once. The MQTT library's
+// threads never take them (the MQTT module starts them with signals
+// blocked), so blocking them here holds them for sigwait.
+sigset_t StopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
 
 void SubscribeRun(Invocation& c) {
   // The command takes no arguments; an upper bound of 0 would mean "any
@@ -132,14 +85,14 @@ void SubscribeRun(Invocation& c) {
   util::GetAccount(ctx);
 
   std::unique_ptr<mqtt::Client> client = util::GetMQTT(ctx, access_key);
-  StopSignals stop;
+  sigset_t stop = StopSignals();
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
   // Every way out of the command after this point destroys the client
   // first, so that no library thread runs while the run ends.
   auto fail = [&client](std::string_view message, const errors::Error& err) {
     client.reset();
     Fail(message, err);
   };
-  if (stop.error()) fail("Could not wait for signals", stop.error());
 
   mqtt::TokenPtr token = client->SubscribeActivations(PrintActivation);
   token->Wait();
@@ -152,7 +105,8 @@ void SubscribeRun(Invocation& c) {
   ctx->Info("Subscribed to uplink");
   std::cout.flush();
 
-  int sig = stop.Wait();
+  int sig = 0;
+  sigwait(&stop, &sig);
   ctx->WithField("signal", std::string(strsignal(sig)))->Info("signal received");
   client->Disconnect();
   client.reset();
