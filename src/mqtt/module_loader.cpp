@@ -33,7 +33,11 @@ Result<const vyn_mqtt_module*> Failed(const std::string& reason) {
 
 // Writes the module to an anonymous memory file and opens it.
 Result<const vyn_mqtt_module*> Open() {
-  int fd = ::memfd_create("vynctl-mqtt", MFD_CLOEXEC);
+  // Executable on purpose: kernels that know the flag may otherwise make
+  // memory files non-executable. Older ones refuse the unknown flag.
+  constexpr unsigned kExec = 0x10;  // MFD_EXEC
+  int fd = ::memfd_create("vynctl-mqtt", MFD_CLOEXEC | kExec);
+  if (fd < 0 && errno == EINVAL) fd = ::memfd_create("vynctl-mqtt", MFD_CLOEXEC);
   if (fd < 0) return Failed(format::Sprintf("memfd_create: %s", std::strerror(errno)));
   const unsigned char* data = vyn_mqtt_module_start;
   size_t left = static_cast<size_t>(vyn_mqtt_module_end - vyn_mqtt_module_start);
