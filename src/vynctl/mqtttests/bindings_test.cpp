@@ -7,21 +7,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <filesystem>
+#include <initializer_list>
 #include <fstream>
-#include <nlohmann/json.hpp>
-#include <sstream>
 
-#include "testing/accountserver/accountserver.h"
-#include "testing/harness/harness.h"
-#include "testing/mosquitto/mosquitto.h"
 #include "testing/mosquitto/probe.h"
+#include "vynctl/mqtttests/app_fixture.h"
 
 namespace vyn::mqtttests {
 namespace {
-
-using testing::Reply;
 
 struct Binding {
   std::string from;
@@ -51,11 +45,15 @@ bool ParseBinding(const std::string& line, Binding& b) {
   return true;
 }
 
-bool IsRuntime(const std::string& object) {
-  for (const char* lib : {"libcrypto.so", "libssl.so", "libstdc++.so", "libgcc_s.so"}) {
-    if (object.find(lib) != std::string::npos) return true;
+bool ContainsAny(const std::string& text, std::initializer_list<const char*> parts) {
+  for (const char* part : parts) {
+    if (text.find(part) != std::string::npos) return true;
   }
   return false;
+}
+
+bool IsRuntime(const std::string& object) {
+  return ContainsAny(object, {"libcrypto.so", "libssl.so", "libstdc++.so", "libgcc_s.so"});
 }
 
 bool IsRuntimeSymbol(const std::string& symbol) {
@@ -69,10 +67,7 @@ bool IsRuntimeSymbol(const std::string& symbol) {
 // The sanitizers' runtime stands in for the allocator and the exit
 // handlers of every object, the executable's included.
 bool IsSanitizer(const std::string& object) {
-  for (const char* lib : {"libasan.so", "libtsan.so", "libubsan.so", "liblsan.so"}) {
-    if (object.find(lib) != std::string::npos) return true;
-  }
-  return false;
+  return ContainsAny(object, {"libasan.so", "libtsan.so", "libubsan.so", "liblsan.so"});
 }
 
 // Variables of the C library that the loader copies into a position-
@@ -130,30 +125,12 @@ TEST(Bindings, RecognisesBindingsAcross) {
   }
 }
 
-TEST(Bindings, LoadedLibrariesBindToTheirOwnCopies) {
-  testing::AccountServer server;
-  testing::Mosquitto broker({.users = {{"myapp", "key1"}}});
-  testing::MQTTProbe probe(broker, "myapp", "key1");
+class BindingsTest : public AppFixture {};
+
+TEST_F(BindingsTest, LoadedLibrariesBindToTheirOwnCopies) {
+  testing::MQTTProbe probe(broker, "myapp", "key2");
   ASSERT_TRUE(probe.Subscribe("+/devices/+/down"));
-  testing::Sandbox box;
-  box.Env()["VYNCTL_MQTT_ADDRESS"] = broker.Address();
-  box.Env()["VYNCTL_AUTH_SERVER"] = server.URL();
-  box.Env()["VYNCTL_APP_ID"] = "myapp";
-  std::time_t t = std::time(nullptr) + 3600;
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char expiry[32];
-  std::strftime(expiry, sizeof expiry, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  box.WriteFile(box.DataDir() / ("127001:" + std::to_string(server.Port()) + ".token"),
-                nlohmann::json({{"access_token", "full-token"},
-                                {"token_type", "bearer"},
-                                {"refresh_token", "refresh-1"},
-                                {"expiry", expiry}})
-                    .dump(),
-                0600);
-  server.On("GET", "/api/v2/applications/myapp",
-            Reply::JSON(200, R"({"id":"myapp","access_keys":[)"
-                             R"({"name":"only","key":"key1","rights":["messages:down:w"]}]})"));
+  ServeApp(R"({"id":"myapp","access_keys":[{"name":"only","key":"key2","rights":["messages:down:w"]}]})");
 
   std::filesystem::path dir = box.CacheHome().parent_path() / "ld-debug";
   std::filesystem::create_directories(dir);

@@ -11,6 +11,7 @@
 #include "testing/harness/harness.h"
 #include "testing/mosquitto/mosquitto.h"
 #include "testing/mosquitto/probe.h"
+#include "vynctl/mqtttests/app_fixture.h"
 #include "vynctl/mqtttests/silent.h"
 
 namespace vyn::mqtttests {
@@ -26,19 +27,7 @@ class SubscribeTest : public ::testing::Test {
     box.Env()["VYNCTL_AUTH_SERVER"] = server.URL();
   }
 
-  void LogIn() {
-    std::time_t t = std::time(nullptr) + 3600;
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char expiry[32];
-    std::strftime(expiry, sizeof expiry, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    nlohmann::json token = {{"access_token", "full-token"},
-                            {"token_type", "bearer"},
-                            {"refresh_token", "refresh-1"},
-                            {"expiry", expiry}};
-    box.WriteFile(box.DataDir() / ("127001:" + std::to_string(server.Port()) + ".token"),
-                  token.dump(), 0600);
-  }
+  void LogIn() { mqtttests::LogIn(box, server); }
 
   // Runs subscribe; once it has subscribed, publishes `messages` (topic,
   // body) and interrupts it when its output holds `last`.
@@ -53,6 +42,18 @@ class SubscribeTest : public ::testing::Test {
         published = true;
       }
       return published && out.find(last) != std::string::npos ? SIGINT : 0;
+    };
+    return box.Run({"subscribe"}, options);
+  }
+
+  // Runs subscribe and sends `sig` once its output holds `marker`.
+  testing::RunResult RunAndSignal(const std::string& marker, int sig, bool terminal = false) {
+    testing::RunOptions options;
+    options.terminal = terminal;
+    // Far below one connection attempt against a silent broker (30 s).
+    options.timeout = std::chrono::seconds(20);
+    options.signal_when = [marker, sig](const std::string& out) {
+      return out.find(marker) != std::string::npos ? sig : 0;
     };
     return box.Run({"subscribe"}, options);
   }
@@ -104,12 +105,7 @@ TEST_F(SubscribeTest, PrintsActivationsWithoutZeroIdentifiers) {
 
 TEST_F(SubscribeTest, TerminateEndsTheWaitLikeAnInterrupt) {
   LogIn();
-  testing::RunOptions options;
-  options.timeout = std::chrono::seconds(30);
-  options.signal_when = [](const std::string& out) {
-    return out.find("Subscribed to uplink") != std::string::npos ? SIGTERM : 0;
-  };
-  auto r = box.Run({"subscribe"}, options);
+  auto r = RunAndSignal("Subscribed to uplink", SIGTERM);
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_THAT(r.out, HasSubstr("signal received"));
@@ -125,13 +121,7 @@ TEST_F(SubscribeTest, InterruptEndsTheAccessKeyPrompt) {
             testing::Reply::JSON(200, R"({"id":"myapp","access_keys":[)"
                                       R"({"name":"a","key":"k1","rights":["messages:up:r"]},)"
                                       R"({"name":"b","key":"k2","rights":["messages:up:r"]}]})"));
-  testing::RunOptions options;
-  options.terminal = true;
-  options.timeout = std::chrono::seconds(20);
-  options.signal_when = [](const std::string& out) {
-    return out.find("Enter the number (1 - 2) > ") != std::string::npos ? SIGINT : 0;
-  };
-  auto r = box.Run({"subscribe"}, options);
+  auto r = RunAndSignal("Enter the number (1 - 2) > ", SIGINT, /*terminal=*/true);
   EXPECT_FALSE(r.timed_out);
   // Killed by the signal; under ThreadSanitizer, whose runtime sees the
   // signal first, the interrupted read ends the prompt with an error.
@@ -143,13 +133,7 @@ TEST_F(SubscribeTest, InterruptEndsTheConnectionAttempts) {
   LogIn();
   Silent silent;
   box.Env()["VYNCTL_MQTT_ADDRESS"] = "localhost:" + std::to_string(silent.Port());
-  testing::RunOptions options;
-  // Far below one connection attempt against a silent broker (30 s).
-  options.timeout = std::chrono::seconds(20);
-  options.signal_when = [](const std::string& out) {
-    return out.find("Connecting to MQTT...") != std::string::npos ? SIGINT : 0;
-  };
-  auto r = box.Run({"subscribe"}, options);
+  auto r = RunAndSignal("Connecting to MQTT...", SIGINT);
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.status, 128 + SIGINT) << r.out << r.err;
   EXPECT_THAT(r.out, Not(HasSubstr("Subscribed")));
