@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <pthread.h>
 
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -224,6 +226,40 @@ TEST(Connect, LibraryThreadsEndWithTheClient) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(LibraryThreads(), 0u);
+}
+
+// The signals that the library's threads block ("SigBlk" of their status,
+// one bit per signal number, lowest first).
+std::vector<uint64_t> LibraryThreadSignalMasks() {
+  std::vector<uint64_t> masks;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(entry.path() / "comm");
+    std::string name;
+    if (!std::getline(comm, name) || name.rfind("MQTTAsync", 0) != 0) continue;
+    std::ifstream status(entry.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("SigBlk:", 0) == 0) masks.push_back(std::stoull(line.substr(7), nullptr, 16));
+    }
+  }
+  return masks;
+}
+
+// A process signal taken by a library thread ends the process at once, or
+// is lost to a command that waits for it with sigwait (subscribe).
+TEST(Connect, LibraryThreadsTakeNoProcessSignals) {
+  Mosquitto broker;
+  DefaultClient client(nullptr, "vynctl", "", "", {broker.URL()});
+  ASSERT_FALSE(client.Connect());
+  std::vector<uint64_t> masks = LibraryThreadSignalMasks();
+  ASSERT_FALSE(masks.empty());
+  for (uint64_t mask : masks) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) EXPECT_TRUE(mask & (uint64_t{1} << (sig - 1))) << sig;
+    EXPECT_FALSE(mask & (uint64_t{1} << (SIGSEGV - 1)));
+  }
+  // The caller's own mask is as it was.
+  sigset_t mine;
+  pthread_sigmask(SIG_SETMASK, nullptr, &mine);
+  EXPECT_FALSE(sigismember(&mine, SIGINT));
 }
 
 TEST(Tokens, PendingOperationTimesOutAndClosesWithTheClient) {
