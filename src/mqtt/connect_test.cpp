@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <pthread.h>
 
 #include <atomic>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "mqtt/connection.h"
@@ -194,31 +197,69 @@ TEST(Connect, BadBrokerURLFailsAtConnect) {
   EXPECT_TRUE(token->Error());
 }
 
-size_t Threads() {
+// The threads of the MQTT library, known by the names it gives them
+// ("MQTTAsync_send", "MQTTAsync_rcv"). Counting every thread of the process
+// would count the threads a sanitizer starts on its own as well.
+size_t LibraryThreads() {
   size_t n = 0;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-    (void)entry;
-    n++;
+    std::ifstream comm(entry.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name.rfind("MQTTAsync", 0) == 0) n++;
   }
   return n;
 }
 
 TEST(Connect, LibraryThreadsEndWithTheClient) {
   Mosquitto broker;
-  size_t before = Threads();
+  ASSERT_EQ(LibraryThreads(), 0u);
   {
     DefaultClient client(nullptr, "vynctl", "", "", {broker.URL()});
     ASSERT_FALSE(client.Connect());
     ASSERT_TRUE(client.SubscribeUplink(nullptr)->WaitTimeout(kBound));
-    EXPECT_GT(Threads(), before);
+    EXPECT_GT(LibraryThreads(), 0u);
   }
   // The MQTT library lets its threads finish on their own after the client
   // has told them to stop, so give them a bounded while to go.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (Threads() > before && std::chrono::steady_clock::now() < deadline) {
+  while (LibraryThreads() > 0 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_EQ(Threads(), before);
+  EXPECT_EQ(LibraryThreads(), 0u);
+}
+
+// The signals that the library's threads block ("SigBlk" of their status,
+// one bit per signal number, lowest first).
+std::vector<uint64_t> LibraryThreadSignalMasks() {
+  std::vector<uint64_t> masks;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(entry.path() / "comm");
+    std::string name;
+    if (!std::getline(comm, name) || name.rfind("MQTTAsync", 0) != 0) continue;
+    std::ifstream status(entry.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("SigBlk:", 0) == 0) masks.push_back(std::stoull(line.substr(7), nullptr, 16));
+    }
+  }
+  return masks;
+}
+
+// A process signal taken by a library thread ends the process at once, or
+// is lost to a command that waits for it with sigwait (subscribe).
+TEST(Connect, LibraryThreadsTakeNoProcessSignals) {
+  Mosquitto broker;
+  DefaultClient client(nullptr, "vynctl", "", "", {broker.URL()});
+  ASSERT_FALSE(client.Connect());
+  std::vector<uint64_t> masks = LibraryThreadSignalMasks();
+  ASSERT_FALSE(masks.empty());
+  for (uint64_t mask : masks) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) EXPECT_TRUE(mask & (uint64_t{1} << (sig - 1))) << sig;
+    EXPECT_FALSE(mask & (uint64_t{1} << (SIGSEGV - 1)));
+  }
+  // The caller's own mask is as it was.
+  sigset_t mine;
+  pthread_sigmask(SIG_SETMASK, nullptr, &mine);
+  EXPECT_FALSE(sigismember(&mine, SIGINT));
 }
 
 TEST(Tokens, PendingOperationTimesOutAndClosesWithTheClient) {

@@ -1,121 +1,82 @@
 #include "mqtt/connection.h"
 
-#include <mqtt/async_client.h>
-
+#include "mqtt/module_loader.h"
 #include "mqtt/topics.h"
 
 namespace vyn::mqtt::internal {
 namespace {
 
-// How long the destructor lets a disconnect take before it stops the
-// library anyway.
+// How long Close lets a disconnect take before it stops the library anyway.
 constexpr auto kCloseDisconnectBound = std::chrono::seconds(2);
+// Room for the module's failure texts.
+constexpr size_t kErrorSize = 512;
 
 errors::Error ClosedError() { return errors::New("mqtt: client closed"); }
 
-errors::Error FromException(const std::exception& e) {
-  if (const auto* m = dynamic_cast<const ::mqtt::exception*>(&e)) {
-    return errors::New(FailureText(m->get_return_code(), m->get_message()));
-  }
-  return errors::New(e.what());
-}
-
 }  // namespace
 
-std::string FailureText(int code, const std::string& message) {
-  // The refusals of MQTT 3.1.1's CONNACK, which the library reports as the
-  // failure code of a connect.
-  static const char* const kRefusals[] = {
-      "unacceptable protocol version", "identifier rejected", "server unavailable",
-      "bad user name or password", "not authorized"};
-  if (code >= 1 && code <= 5) return std::string("connection refused: ") + kRefusals[code - 1];
-  if (!message.empty()) return message;
-  std::string text = ::mqtt::exception::error_str(code);
-  return text.empty() ? "MQTT error " + std::to_string(code) : text;
-}
-
-struct Connection::Pending {
-  std::mutex mu;
-  std::map<const Operation*, std::shared_ptr<Operation>> ops;
-  // The library reports to a connect's listener again after every later
-  // (re)connection of the client, so connect operations live as long as
-  // the library client.
-  std::vector<std::shared_ptr<Operation>> connects;
-  bool closed = false;
-};
-
-// One library operation: its token for the caller and its listener for the
-// library. The pending table keeps it alive until the library reports.
-class Connection::Operation : public CompletionToken, public ::mqtt::iaction_listener {
- public:
-  explicit Operation(Pending& pending) : pending_(pending) {}
-
-  void on_success(const ::mqtt::token&) override { Finish({}); }
-  void on_failure(const ::mqtt::token& tok) override {
-    // The library's token is complete by now; its own check throws the
-    // failure with the library's message, which the token has no getter for.
-    errors::Error err;
+// The module calls these on the library's threads; nothing may leave them
+// by an exception.
+struct Connection::Callbacks {
+  static void Message(void* context, const char* topic, size_t topic_size, const void* payload,
+                      size_t payload_size) {
     try {
-      const_cast<::mqtt::token&>(tok).try_wait();
-      err = errors::New(FailureText(tok.get_return_code(), ""));
-    } catch (const std::exception& e) {
-      err = FromException(e);
+      static_cast<Connection*>(context)->Route(
+          std::string(topic, topic_size),
+          std::string(static_cast<const char*>(payload), payload_size));
+    } catch (...) {
+      // A handler that fails loses this one message.
     }
-    Finish(err);
   }
-
-  // Completes the token and leaves the pending table. The library does not
-  // touch its listener after this call, so this may be the last reference.
-  void Finish(errors::Error err) {
-    std::shared_ptr<Operation> self;
-    {
-      std::lock_guard lock(pending_.mu);
-      auto it = pending_.ops.find(this);
-      if (it != pending_.ops.end()) {
-        self = std::move(it->second);
-        pending_.ops.erase(it);
-      }
+  static void ConnectionLost(void* context, const char* cause) {
+    try {
+      auto* self = static_cast<Connection*>(context);
+      if (self->options_.connection_lost) self->options_.connection_lost(cause);
+    } catch (...) {
     }
-    Complete(std::move(err));
   }
-
- private:
-  Pending& pending_;
+  static void Connected(void* context) {
+    try {
+      auto* self = static_cast<Connection*>(context);
+      if (self->options_.connected) self->options_.connected();
+    } catch (...) {
+    }
+  }
+  static void Completed(void* context, unsigned long long id, const char* error) {
+    try {
+      static_cast<Connection*>(context)->Completed(id, error);
+    } catch (...) {
+    }
+  }
 };
 
-Connection::Connection(ConnectionOptions options)
-    : options_(std::move(options)), pending_(std::make_unique<Pending>()) {}
+Connection::Connection(ConnectionOptions options) : options_(std::move(options)) {}
 
 Result<std::unique_ptr<Connection>> Connection::New(ConnectionOptions options) {
   if (options.brokers.empty()) return errors::New("mqtt: no broker address");
+  Result<const vyn_mqtt_module*> module = LoadModule();
+  if (!module.ok()) return module.error();
   std::unique_ptr<Connection> c(new Connection(std::move(options)));
+  c->module_ = *module;
   const ConnectionOptions& o = c->options_;
-  try {
-    auto opts = std::make_unique<::mqtt::connect_options>();
-    opts->set_mqtt_version(MQTTVERSION_3_1_1);
-    opts->set_servers(std::make_shared<::mqtt::string_collection>(o.brokers));
-    opts->set_keep_alive_interval(o.keep_alive);
-    opts->set_connect_timeout(o.connect_timeout);
-    opts->set_clean_session(o.clean_session);
-    opts->set_automatic_reconnect(std::chrono::seconds(1), o.max_reconnect_interval);
-    if (!o.username.empty()) opts->set_user_name(o.username);
-    if (!o.password.empty()) opts->set_password(o.password);
-    c->connect_options_ = std::move(opts);
-
-    c->client_ = std::make_unique<::mqtt::async_client>(o.brokers.front(), o.client_id, nullptr);
-    Connection* self = c.get();
-    c->client_->set_message_callback([self](::mqtt::const_message_ptr m) {
-      if (m) self->Route(m->get_topic(), m->get_payload_str());
-    });
-    c->client_->set_connection_lost_handler([self](const std::string& cause) {
-      if (self->options_.connection_lost) self->options_.connection_lost(cause);
-    });
-    c->client_->set_connected_handler([self](const std::string&) {
-      if (self->options_.connected) self->options_.connected();
-    });
-  } catch (const std::exception& e) {
-    return FromException(e);
-  }
+  std::vector<const char*> brokers;
+  for (const std::string& b : o.brokers) brokers.push_back(b.c_str());
+  vyn_mqtt_options m{};
+  m.brokers = brokers.data();
+  m.broker_count = brokers.size();
+  m.client_id = o.client_id.c_str();
+  m.username = o.username.c_str();
+  m.password = o.password.c_str();
+  m.keep_alive_seconds = static_cast<int>(o.keep_alive.count());
+  m.connect_timeout_seconds = static_cast<int>(o.connect_timeout.count());
+  m.max_reconnect_interval_seconds = static_cast<int>(o.max_reconnect_interval.count());
+  m.clean_session = o.clean_session ? 1 : 0;
+  m.http_proxy = o.http_proxy.empty() ? nullptr : o.http_proxy.c_str();
+  m.callbacks = {c.get(), Callbacks::Message, Callbacks::ConnectionLost, Callbacks::Connected,
+                 Callbacks::Completed};
+  char error[kErrorSize] = {0};
+  c->connection_ = c->module_->create(&m, error, sizeof error);
+  if (c->connection_ == nullptr) return errors::New(error);
   return c;
 }
 
@@ -124,79 +85,84 @@ Connection::~Connection() { Close(); }
 void Connection::Close() {
   {
     // From here on new operations complete at once without the library.
-    std::lock_guard lock(pending_->mu);
-    if (pending_->closed) return;
-    pending_->closed = true;
+    std::lock_guard lock(pending_mu_);
+    if (closed_) return;
+    closed_ = true;
   }
-  if (client_) {
-    try {
-      // Also when not connected: a disconnect ends the library's own
-      // reconnection attempts.
-      bool connected = client_->is_connected();
-      ::mqtt::token_ptr token = client_->disconnect(0);
-      if (connected) token->wait_for(kCloseDisconnectBound);
-    } catch (const std::exception&) {
-      // Not connected, or gone already; destroying the library client
-      // closes what is left.
-    }
-    client_.reset();
-  }
-  std::map<const Operation*, std::shared_ptr<Operation>> left;
-  std::vector<std::shared_ptr<Operation>> connects;
+  // No callback runs once this returns.
+  module_->destroy(connection_, static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(kCloseDisconnectBound).count()));
+  connection_ = nullptr;
+  std::map<unsigned long long, std::shared_ptr<CompletionToken>> left;
   {
-    std::lock_guard lock(pending_->mu);
-    left.swap(pending_->ops);
-    connects.swap(pending_->connects);
+    std::lock_guard lock(pending_mu_);
+    left.swap(pending_);
   }
-  for (auto& [_, op] : left) op->Complete(ClosedError());
+  for (auto& [_, token] : left) token->Complete(ClosedError());
+}
+
+void Connection::Completed(unsigned long long id, const char* error) {
+  std::shared_ptr<CompletionToken> token;
+  {
+    std::lock_guard lock(pending_mu_);
+    auto it = pending_.find(id);
+    // A connect reports again after reconnections; nobody waits for that.
+    if (it == pending_.end()) return;
+    token = std::move(it->second);
+    pending_.erase(it);
+  }
+  token->Complete(error == nullptr ? errors::Error() : errors::New(error));
 }
 
 template <class Call>
-std::shared_ptr<Connection::Operation> Connection::Start(Call call) {
-  auto op = std::make_shared<Operation>(*pending_);
+std::shared_ptr<CompletionToken> Connection::Start(Call call) {
+  auto token = std::make_shared<CompletionToken>();
+  unsigned long long id = 0;
   {
-    std::lock_guard lock(pending_->mu);
-    if (pending_->closed) {
-      op->Complete(ClosedError());
-      return op;
+    std::lock_guard lock(pending_mu_);
+    if (closed_) {
+      token->Complete(ClosedError());
+      return token;
     }
-    pending_->ops[op.get()] = op;
+    id = next_id_++;
+    pending_[id] = token;
   }
-  try {
-    call(*op);
-  } catch (const std::exception& e) {
-    op->Finish(FromException(e));
+  char error[kErrorSize] = {0};
+  if (call(id, error, sizeof error) != 0) {
+    {
+      std::lock_guard lock(pending_mu_);
+      pending_.erase(id);
+    }
+    token->Complete(errors::New(error));
   }
-  return op;
+  return token;
 }
 
 std::shared_ptr<CompletionToken> Connection::Connect() {
-  std::shared_ptr<Operation> op =
-      Start([&](Operation& op) { client_->connect(*connect_options_, nullptr, op); });
-  std::lock_guard lock(pending_->mu);
-  pending_->connects.push_back(op);
-  return op;
+  return Start([&](unsigned long long id, char* error, size_t size) {
+    return module_->connect(connection_, id, error, size);
+  });
 }
 
 std::shared_ptr<CompletionToken> Connection::Disconnect(std::chrono::milliseconds quiesce) {
-  return Start([&](Operation& op) {
-    client_->disconnect(static_cast<int>(quiesce.count()), nullptr, op);
+  return Start([&](unsigned long long id, char* error, size_t size) {
+    return module_->disconnect(connection_, static_cast<int>(quiesce.count()), id, error, size);
   });
 }
 
 bool Connection::IsConnected() const {
   {
-    // Not held while the library is asked: its callbacks take this lock.
-    std::lock_guard lock(pending_->mu);
-    if (pending_->closed) return false;
+    std::lock_guard lock(pending_mu_);
+    if (closed_) return false;
   }
-  return client_->is_connected();
+  return module_->is_connected(connection_) != 0;
 }
 
 std::shared_ptr<CompletionToken> Connection::Publish(const std::string& topic, int qos,
                                                      bool retained, const std::string& payload) {
-  return Start([&](Operation& op) {
-    client_->publish(::mqtt::message::create(topic, payload, qos, retained), nullptr, op);
+  return Start([&](unsigned long long id, char* error, size_t size) {
+    return module_->publish(connection_, topic.c_str(), payload.data(), payload.size(), qos,
+                            retained ? 1 : 0, id, error, size);
   });
 }
 
@@ -206,7 +172,9 @@ std::shared_ptr<CompletionToken> Connection::Subscribe(const std::string& filter
     std::lock_guard lock(routes_mu_);
     routes_[filter] = std::move(handler);
   }
-  return Start([&](Operation& op) { client_->subscribe(filter, qos, nullptr, op); });
+  return Start([&](unsigned long long id, char* error, size_t size) {
+    return module_->subscribe(connection_, filter.c_str(), qos, id, error, size);
+  });
 }
 
 std::shared_ptr<CompletionToken> Connection::Unsubscribe(const std::string& filter) {
@@ -214,7 +182,9 @@ std::shared_ptr<CompletionToken> Connection::Unsubscribe(const std::string& filt
     std::lock_guard lock(routes_mu_);
     routes_.erase(filter);
   }
-  return Start([&](Operation& op) { client_->unsubscribe(filter, nullptr, op); });
+  return Start([&](unsigned long long id, char* error, size_t size) {
+    return module_->unsubscribe(connection_, filter.c_str(), id, error, size);
+  });
 }
 
 void Connection::Route(const std::string& topic, const std::string& payload) {

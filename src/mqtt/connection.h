@@ -1,7 +1,8 @@
-// The one connection to the broker, over the MQTT library: the library's
-// options, its callbacks and its operations, with every library exception
-// caught here and every operation's outcome delivered through our own
-// `CompletionToken`. Callers above this file never see the library.
+// The one connection to the broker, over the MQTT module (mqtt/paho, loaded
+// on first use by module_loader.h): the connection's options, its callbacks
+// and its operations, each operation's outcome delivered through our own
+// `CompletionToken`. Only the module's C boundary is used here; callers
+// above this file never see the library.
 //
 // Received messages are routed like the library's own router would: each
 // subscription filter has a handler, a message goes to every handler whose
@@ -27,10 +28,8 @@
 #include "mqtt/tokens.h"
 #include "utils/errors/result.h"
 
-namespace mqtt {
-class async_client;
-class connect_options;
-}  // namespace mqtt
+struct vyn_mqtt_connection;
+struct vyn_mqtt_module;
 
 namespace vyn::mqtt::internal {
 
@@ -47,6 +46,8 @@ struct ConnectionOptions {
   std::chrono::seconds connect_timeout{30};
   std::chrono::seconds max_reconnect_interval{600};
   bool clean_session = true;
+  // The HTTP proxy to tunnel through; empty for a direct connection.
+  std::string http_proxy;
 
   // Messages that match no subscription.
   MessageHandler default_handler;
@@ -58,8 +59,9 @@ struct ConnectionOptions {
 
 class Connection {
  public:
-  // Fails when the library rejects the options (for example a broker URL
-  // of an unknown scheme), with the library's text.
+  // Fails when the MQTT module cannot be loaded, or when the library
+  // rejects the options (for example a broker URL of an unknown scheme),
+  // with the library's text.
   static Result<std::unique_ptr<Connection>> New(ConnectionOptions options);
   ~Connection();
   Connection(const Connection&) = delete;
@@ -83,27 +85,25 @@ class Connection {
   std::shared_ptr<CompletionToken> Unsubscribe(const std::string& filter);
 
  private:
-  class Operation;
-  struct Pending;
+  struct Callbacks;
 
   explicit Connection(ConnectionOptions options);
   void Route(const std::string& topic, const std::string& payload);
-  // Runs one library call that reports through `op`; a thrown library
-  // error completes `op` at once.
+  void Completed(unsigned long long id, const char* error);
+  // Runs one module call that reports through the id it is given; a call
+  // refused at once completes the token with the module's text.
   template <class Call>
-  std::shared_ptr<Operation> Start(Call call);
+  std::shared_ptr<CompletionToken> Start(Call call);
 
   ConnectionOptions options_;
-  std::unique_ptr<::mqtt::connect_options> connect_options_;
+  const vyn_mqtt_module* module_ = nullptr;
   std::mutex routes_mu_;
   std::map<std::string, MessageHandler> routes_;
-  std::unique_ptr<Pending> pending_;
-  // Last, so that it is destroyed first: its callbacks use the members above.
-  std::unique_ptr<::mqtt::async_client> client_;
+  mutable std::mutex pending_mu_;
+  std::map<unsigned long long, std::shared_ptr<CompletionToken>> pending_;
+  unsigned long long next_id_ = 1;
+  bool closed_ = false;
+  vyn_mqtt_connection* connection_ = nullptr;
 };
-
-// The text of a library failure: the server's refusal of a connection in
-// words, else the library's message, else the library's text of the code.
-std::string FailureText(int code, const std::string& message);
 
 }  // namespace vyn::mqtt::internal

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "common/format/format.h"
+#include "mqtt/proxy.h"
 #include "utils/random/random.h"
 
 namespace vyn::mqtt {
@@ -27,6 +28,7 @@ DefaultClient::DefaultClient(log::Logger ctx, const std::string& id, const std::
   o.client_id = client_id_;
   o.username = username;
   o.password = password;
+  if (!brokers.empty()) o.http_proxy = ProxyFromEnvironment(brokers.front());
   o.default_handler = [this](const std::string& topic, const std::string& payload) {
     OnUnhandled(topic, payload);
   };

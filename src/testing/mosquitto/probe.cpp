@@ -6,6 +6,15 @@
 
 #include <mqtt/async_client.h>
 
+#if defined(__SANITIZE_THREAD__)
+// Under ThreadSanitizer, tests that use the probe read the suppressions of
+// the Paho libraries' own races (tsan.supp beside this file). Weak, so
+// that a test program with suppressions of its own keeps those.
+extern "C" __attribute__((weak)) const char* __tsan_default_options() {
+  return "suppressions=" VYN_PROBE_TSAN_SUPPRESSIONS;
+}
+#endif
+
 namespace vyn::testing {
 namespace {
 

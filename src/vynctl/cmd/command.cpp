@@ -86,11 +86,16 @@ void Tree::Add(std::string parent_path, Command command) {
 
 std::string Tree::Build() {
   // Parents first: a shallower parent path never depends on a deeper one.
-  std::stable_sort(pending_.begin(), pending_.end(), [](const auto& a, const auto& b) {
-    return Words(a.first).size() < Words(b.first).size();
-  });
+  // Sorted as (depth, index) pairs, so that each path is split once and no
+  // command is moved before it joins the tree (this runs at every start).
+  std::vector<std::pair<size_t, size_t>> order;
+  order.reserve(pending_.size());
+  for (size_t i = 0; i < pending_.size(); i++) order.emplace_back(Words(pending_[i].first).size(), i);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   std::string problems;
-  for (auto& [path, command] : pending_) {
+  for (const auto& [depth, index] : order) {
+    auto& [path, command] = pending_[index];
     Node* parent = Find(Words(path));
     if (!parent) {
       problems += "command \"" + command.use + "\" has no parent \"" + path + "\"\n";

@@ -3,10 +3,12 @@
 // hexadecimal bytes or, with --json, as payload fields.
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
 #include "api/validation.h"
+#include "common/format/format.h"
 #include "core/types/hex.h"
 #include "vynctl/cmd/account_common.h"
 #include "vynctl/cmd/commands.h"
@@ -34,23 +36,33 @@ T FlagValue(Result<T> r, const char* flag) {
   return Must(std::move(r), std::string("Failed to read ") + flag + " flag");
 }
 
-// Fills the payload of `message` from the argument; ends the run when the
-// argument does not fit the chosen form.
-void SetPayload(types::DownlinkMessage& message, const std::string& payload, bool json) {
+// Why a payload argument does not fit the chosen form: the fatal line and
+// its error.
+struct PayloadError {
+  std::string message;
+  errors::Error err;
+};
+
+// Fills the payload of `message` from the argument.
+std::optional<PayloadError> SetPayload(types::DownlinkMessage& message, const std::string& payload,
+                                       bool json) {
   if (!json) {
     // An odd digit count fails too: the text must be exactly twice the length.
-    message.PayloadRaw = Must(types::ParseHEX(payload, payload.size() / 2), "Invalid Payload");
-    return;
+    Result<std::vector<uint8_t>> raw = types::ParseHEX(payload, payload.size() / 2);
+    if (!raw.ok()) return PayloadError{"Invalid Payload", raw.error()};
+    message.PayloadRaw = std::move(raw).value();
+    return std::nullopt;
   }
   if (payload.size() % 2 == 0 && types::ParseHEX(payload, payload.size() / 2).ok()) {
-    Fail("You are providing a valid HEX payload while sending payload in JSON.");
+    return PayloadError{"You are providing a valid HEX payload while sending payload in JSON.", {}};
   }
   nlohmann::json fields = nlohmann::json::parse(payload, nullptr, false);
-  if (fields.is_discarded()) Fail("Invalid json string", errors::New("malformed JSON text"));
+  if (fields.is_discarded()) return PayloadError{"Invalid json string", errors::New("malformed JSON text")};
   if (!fields.is_null() && !fields.is_object()) {
-    Fail("Invalid json string", errors::New("the JSON value is not an object"));
+    return PayloadError{"Invalid json string", errors::New("the JSON value is not an object")};
   }
   if (fields.is_object() && !fields.empty()) message.PayloadFields = std::move(fields);
+  return std::nullopt;
 }
 
 void DownlinkRun(Invocation& c) {
@@ -66,13 +78,25 @@ void DownlinkRun(Invocation& c) {
   int64_t fport = FlagValue(c.flags().GetInt("fport"), "fport");
   bool confirmed = FlagValue(c.flags().GetBool("confirmed"), "confirmed");
   std::string access_key = FlagValue(c.flags().GetString("access-key"), "access-key");
+  // A port outside the byte would go out wrapped (256 as 0, the MAC-command
+  // port), so it is refused before anything is connected or sent.
+  if (fport < 0 || fport > 255) {
+    Fail("Invalid FPort",
+         errors::New(format::Sprintf("the FPort must be between 0 and 255, not %d", fport)));
+  }
 
   std::unique_ptr<mqtt::Client> client = util::GetMQTT(ctx, access_key);
+  // Every way out of the command after this point destroys the client
+  // first, so that no library thread runs while the run ends.
+  auto fail = [&client](std::string_view message, const errors::Error& err) {
+    client.reset();
+    Fail(message, err);
+  };
 
   types::DownlinkMessage message;
   message.AppID = app_id;
   message.DevID = dev_id;
-  message.FPort = static_cast<uint8_t>(static_cast<uint64_t>(fport) & 0xff);
+  message.FPort = static_cast<uint8_t>(fport);
   message.Confirmed = confirmed;
 
   const std::string& payload = c.args()[1];
@@ -80,15 +104,19 @@ void DownlinkRun(Invocation& c) {
     ctx->Info("Invalid command");
     std::cout << UsageText(c.command());
     client->Disconnect();
+    client.reset();
     return;
   }
-  SetPayload(message, payload, json);
+  if (std::optional<PayloadError> bad = SetPayload(message, payload, json)) {
+    fail(bad->message, bad->err);
+  }
 
   mqtt::TokenPtr token = client->PublishDownlink(message);
   token->Wait();
-  if (errors::Error err = token->Error()) Fail("Could not enqueue downlink", err);
+  if (errors::Error err = token->Error()) fail("Could not enqueue downlink", err);
   ctx->Info("Enqueued downlink");
   client->Disconnect();
+  client.reset();
 }
 
 }  // namespace

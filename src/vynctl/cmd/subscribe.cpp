@@ -1,7 +1,10 @@
 // `vynctl subscribe`: prints the activations and uplink messages that the
 // broker delivers for the presented credentials until the process is
 // interrupted or terminated.
+#include <pthread.h>
+
 #include <csignal>
+#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -59,8 +62,12 @@ void PrintUplink(mqtt::Client&, const std::string& app_id, const std::string& de
   std::cout.flush();
 }
 
-// Blocks the two signals before the library starts its threads, so that
-// only sigwait sees them.
+// The two signals that end the wait for messages. They are blocked, and
+// then taken by sigwait, only from the moment the client is connected:
+// before that they keep their default action, so that Ctrl-C ends the
+// access-key prompt and the connection attempts at once. The MQTT library's
+// threads never take them (the MQTT module starts them with signals
+// blocked), so blocking them here holds them for sigwait.
 sigset_t StopSignals() {
   sigset_t set;
   sigemptyset(&set);
@@ -74,18 +81,24 @@ void SubscribeRun(Invocation& c) {
       Must(c.flags().GetString("access-key"), "Failed to read access-key flag");
   util::GetAccount(ctx);
 
+  std::unique_ptr<mqtt::Client> client = util::GetMQTT(ctx, access_key);
   sigset_t stop = StopSignals();
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
-  std::unique_ptr<mqtt::Client> client = util::GetMQTT(ctx, access_key);
+  // Every way out of the command after this point destroys the client
+  // first, so that no library thread runs while the run ends.
+  auto fail = [&client](std::string_view message, const errors::Error& err) {
+    client.reset();
+    Fail(message, err);
+  };
 
   mqtt::TokenPtr token = client->SubscribeActivations(PrintActivation);
   token->Wait();
-  if (errors::Error err = token->Error()) Fail("Could not subscribe to activations", err);
+  if (errors::Error err = token->Error()) fail("Could not subscribe to activations", err);
   ctx->Info("Subscribed to activations");
 
   token = client->SubscribeUplink(PrintUplink);
   token->Wait();
-  if (errors::Error err = token->Error()) Fail("Could not subscribe to uplink", err);
+  if (errors::Error err = token->Error()) fail("Could not subscribe to uplink", err);
   ctx->Info("Subscribed to uplink");
   std::cout.flush();
 
@@ -93,6 +106,7 @@ void SubscribeRun(Invocation& c) {
   sigwait(&stop, &sig);
   ctx->WithField("signal", std::string(strsignal(sig)))->Info("signal received");
   client->Disconnect();
+  client.reset();
 }
 
 }  // namespace

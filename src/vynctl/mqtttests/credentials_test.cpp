@@ -10,6 +10,7 @@
 #include "testing/harness/login.h"
 #include "testing/mosquitto/mosquitto.h"
 #include "testing/mosquitto/probe.h"
+#include "vynctl/mqtttests/app_fixture.h"
 
 namespace vyn::mqtttests {
 namespace {
@@ -24,31 +25,7 @@ constexpr const char* kThreeKeys =
     R"({"name":"second","key":"key2","rights":["messages:up:r","messages:down:w"]},)"
     R"({"name":"third","key":"key3","rights":["devices"]}]})";
 
-class CredentialsTest : public ::testing::Test {
- protected:
-  CredentialsTest() : broker({.users = {{"myapp", "key2"}, {"alice", "secret"}}}) {
-    box.Env()["VYNCTL_MQTT_ADDRESS"] = broker.Address();
-    box.Env()["VYNCTL_AUTH_SERVER"] = server.URL();
-    box.Env()["VYNCTL_APP_ID"] = "myapp";
-    testing::WriteLogin(box, server.Port());
-  }
-
-  void ServeApp(const std::string& body) {
-    server.On("GET", "/api/v2/applications/myapp", Reply::JSON(200, body));
-  }
-
-  testing::RunResult Downlink(std::vector<std::string> extra = {}, std::string answer = "") {
-    std::vector<std::string> args = {"downlink", "mydev", "0a"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    return box.Run(args, {.stdin_text = std::move(answer)});
-  }
-
-  size_t AppLookups() const { return server.RequestsTo("GET", "/api/v2/applications/myapp").size(); }
-
-  testing::AccountServer server;
-  testing::Mosquitto broker;
-  testing::Sandbox box;
-};
+class CredentialsTest : public AppFixture {};
 
 TEST_F(CredentialsTest, PicksTheKeyChosenOnTheConsole) {
   ServeApp(kThreeKeys);

@@ -8,6 +8,7 @@
 #include "testing/harness/harness.h"
 #include "testing/mosquitto/mosquitto.h"
 #include "testing/mosquitto/probe.h"
+#include "vynctl/mqtttests/silent.h"
 
 namespace vyn::mqtttests {
 namespace {
@@ -50,12 +51,51 @@ TEST_F(DownlinkTest, PublishesHexPayloadOnTheDevicesTopic) {
   EXPECT_EQ(body, nlohmann::json({{"port", 1}, {"payload_raw", "Cgs="}})) << body.dump();
 }
 
-TEST_F(DownlinkTest, PortWrapsToEightBitsAndConfirmedIsSent) {
-  auto r = Run({"downlink", "mydev", "0a", "--fport", "300", "--confirmed"});
+TEST_F(DownlinkTest, HighestPortAndConfirmedAreSent) {
+  auto r = Run({"downlink", "mydev", "0a", "--fport", "255", "--confirmed"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   nlohmann::json body = OnlyDownlink("myapp/devices/mydev/down");
-  EXPECT_EQ(body.value("port", -1), 44);
+  EXPECT_EQ(body.value("port", -1), 255);
   EXPECT_EQ(body.value("confirmed", false), true);
+}
+
+// A port outside the byte used to go out wrapped (256 on port 0, the
+// MAC-command port; 300 on port 44).
+TEST_F(DownlinkTest, PortOutsideTheByteIsRefusedBeforeConnecting) {
+  for (const char* port : {"256", "300", "-1"}) {
+    auto r = Run({"downlink", "mydev", "0a", "--fport", port});
+    EXPECT_EQ(r.status, 1) << port << r.out << r.err;
+    EXPECT_THAT(r.out + r.err, HasSubstr("Invalid FPort")) << port;
+    EXPECT_THAT(r.out + r.err, HasSubstr("between 0 and 255")) << port;
+    EXPECT_THAT(r.out + r.err, Not(HasSubstr("Connecting to MQTT"))) << port;
+  }
+  EXPECT_TRUE(probe.WaitFor(1, std::chrono::milliseconds(200)).empty());
+}
+
+// MQTT 3.1.1 allows no password without a user name: the broker refused
+// every attempt, and the run ended after ten of them.
+TEST_F(DownlinkTest, PasswordWithoutUserNameIsDroppedWithAWarning) {
+  auto r = box.Run({"downlink", "mydev", "0a"}, {.env = {{"VYNCTL_MQTT_PASSWORD", "secret"}}});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("Not sending mqtt-password"));
+  EXPECT_THAT(r.out, Not(HasSubstr("could not connect")));
+  EXPECT_EQ(OnlyDownlink("myapp/devices/mydev/down").value("port", -1), 1);
+}
+
+// The MQTT library tunnels through http_proxy on its own and knows no
+// exceptions; a broker that no_proxy names is reached directly.
+TEST_F(DownlinkTest, NoProxyNamesTheBroker) {
+  Silent proxy;
+  size_t runs = 0;
+  for (const char* name : {"no_proxy", "NO_PROXY"}) {
+    auto r = box.Run({"downlink", "mydev", "0a"},
+                     {.env = {{"http_proxy", "http://" + proxy.Address()},
+                              {name, "example.org, LocalHost"}},
+                      .timeout = std::chrono::seconds(20)});
+    ASSERT_FALSE(r.timed_out) << name;
+    ASSERT_EQ(r.status, 0) << name << r.out << r.err;
+    EXPECT_EQ(probe.WaitFor(++runs).size(), runs) << name;
+  }
 }
 
 TEST_F(DownlinkTest, PublishesJSONFields) {

@@ -10,6 +10,8 @@
 #include "testing/harness/login.h"
 #include "testing/mosquitto/mosquitto.h"
 #include "testing/mosquitto/probe.h"
+#include "vynctl/mqtttests/app_fixture.h"
+#include "vynctl/mqtttests/silent.h"
 
 namespace vyn::mqtttests {
 namespace {
@@ -24,7 +26,7 @@ class SubscribeTest : public ::testing::Test {
     box.Env()["VYNCTL_AUTH_SERVER"] = server.URL();
   }
 
-  void LogIn() { testing::WriteLogin(box, server.Port()); }
+  void LogIn() { mqtttests::LogIn(box, server); }
 
   // Runs subscribe; once it has subscribed, publishes `messages` (topic,
   // body) and interrupts it when its output holds `last`.
@@ -39,6 +41,18 @@ class SubscribeTest : public ::testing::Test {
         published = true;
       }
       return published && out.find(last) != std::string::npos ? SIGINT : 0;
+    };
+    return box.Run({"subscribe"}, options);
+  }
+
+  // Runs subscribe and sends `sig` once its output holds `marker`.
+  testing::RunResult RunAndSignal(const std::string& marker, int sig, bool terminal = false) {
+    testing::RunOptions options;
+    options.terminal = terminal;
+    // Far below one connection attempt against a silent broker (30 s).
+    options.timeout = std::chrono::seconds(20);
+    options.signal_when = [marker, sig](const std::string& out) {
+      return out.find(marker) != std::string::npos ? sig : 0;
     };
     return box.Run({"subscribe"}, options);
   }
@@ -86,6 +100,42 @@ TEST_F(SubscribeTest, PrintsActivationsWithoutZeroIdentifiers) {
   EXPECT_THAT(r.out, HasSubstr("Activation"));
   EXPECT_THAT(r.out, HasSubstr("              AppEUI: 70B3D57EF0000024\n"));
   EXPECT_THAT(r.out, Not(HasSubstr("DevAddr")));
+}
+
+TEST_F(SubscribeTest, TerminateEndsTheWaitLikeAnInterrupt) {
+  LogIn();
+  auto r = RunAndSignal("Subscribed to uplink", SIGTERM);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("signal received"));
+}
+
+// Ctrl-C used to be blocked from before the access-key prompt, so it was
+// ignored at the prompt and through minutes of connection attempts.
+TEST_F(SubscribeTest, InterruptEndsTheAccessKeyPrompt) {
+  LogIn();
+  box.Env()["VYNCTL_MQTT_ADDRESS"] = broker.Address();
+  box.Env()["VYNCTL_APP_ID"] = "myapp";
+  server.On("GET", "/api/v2/applications/myapp",
+            testing::Reply::JSON(200, R"({"id":"myapp","access_keys":[)"
+                                      R"({"name":"a","key":"k1","rights":["messages:up:r"]},)"
+                                      R"({"name":"b","key":"k2","rights":["messages:up:r"]}]})"));
+  auto r = RunAndSignal("Enter the number (1 - 2) > ", SIGINT, /*terminal=*/true);
+  EXPECT_FALSE(r.timed_out);
+  // Killed by the signal; under ThreadSanitizer, whose runtime sees the
+  // signal first, the interrupted read ends the prompt with an error.
+  EXPECT_NE(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, Not(HasSubstr("Connecting to MQTT")));
+}
+
+TEST_F(SubscribeTest, InterruptEndsTheConnectionAttempts) {
+  LogIn();
+  Silent silent;
+  box.Env()["VYNCTL_MQTT_ADDRESS"] = "localhost:" + std::to_string(silent.Port());
+  auto r = RunAndSignal("Connecting to MQTT...", SIGINT);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 128 + SIGINT) << r.out << r.err;
+  EXPECT_THAT(r.out, Not(HasSubstr("Subscribed")));
 }
 
 TEST_F(SubscribeTest, RefusesPositionalArguments) {

@@ -83,6 +83,12 @@ Credentials MQTTCredentials(const log::Logger& ctx, const std::string& access_ke
   if (username.empty() && GetString("mqtt-address").rfind("localhost", 0) != 0) {
     return AppCredentials(ctx, access_key);
   }
+  if (username.empty() && !password.empty()) {
+    // MQTT 3.1.1 forbids it, and brokers refuse every such connection.
+    ctx->Warn("Not sending mqtt-password: MQTT allows a password only together with a user name "
+              "(set mqtt-username)");
+    password.clear();
+  }
   return {username, password, {}};
 }
 
@@ -103,7 +109,11 @@ std::unique_ptr<mqtt::Client> GetMQTT(const log::Logger& ctx, const std::string&
       mqtt::NewClient(ctx, "vynctl", creds.username, creds.password, {broker});
   ctx->WithFields(log::Fields{{"MQTT Broker", broker}, {"Username", creds.username}})
       ->Info("Connecting to MQTT...");
-  if (errors::Error err = client->Connect()) Fatal(ctx, "Could not connect", err);
+  if (errors::Error err = client->Connect()) {
+    // The library's threads end with the client, before the run ends.
+    client.reset();
+    Fatal(ctx, "Could not connect", err);
+  }
   return client;
 }
 
