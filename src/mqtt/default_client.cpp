@@ -76,7 +76,7 @@ void DefaultClient::OnConnected() {
   for (const auto& [topic, handler] : subscriptions) {
     ctx_->Infof("mqtt: re-subscribing to topic: %s", topic);
     // Not awaited: this runs on the library's thread, which completes it.
-    mqtt_->Subscribe(topic, kSubscribeQoS, handler);
+    mqtt_->Subscribe(topic, SubscribeQoS, handler);
   }
   reconnecting_ = false;
 }
@@ -85,7 +85,7 @@ errors::Error DefaultClient::Connect() {
   if (!mqtt_) return errors::New(format::Sprintf("Could not connect to MQTT Broker (%s)", setup_error_));
   if (mqtt_->IsConnected()) return {};
   errors::Error err;
-  for (int attempt = 0; attempt < kConnectRetries; attempt++) {
+  for (int attempt = 0; attempt < ConnectRetries; attempt++) {
     std::shared_ptr<CompletionToken> token = mqtt_->Connect();
     if (!token->WaitTimeout(kSlowConnect)) {
       ctx_->Warn("mqtt: connection took longer than expected...");
@@ -116,7 +116,7 @@ std::vector<std::string> DefaultClient::Subscriptions() const {
 
 TokenPtr DefaultClient::Publish(const std::string& topic, const std::string& body) {
   if (!mqtt_) return std::make_shared<SimpleToken>(setup_error_);
-  return mqtt_->Publish(topic, kPublishQoS, false, body);
+  return mqtt_->Publish(topic, PublishQoS, false, body);
 }
 
 TokenPtr DefaultClient::Subscribe(const std::string& topic, internal::MessageHandler handler) {
@@ -125,7 +125,7 @@ TokenPtr DefaultClient::Subscribe(const std::string& topic, internal::MessageHan
     subscriptions_[topic] = handler;
   }
   if (!mqtt_) return std::make_shared<SimpleToken>(setup_error_);
-  return mqtt_->Subscribe(topic, kSubscribeQoS, std::move(handler));
+  return mqtt_->Subscribe(topic, SubscribeQoS, std::move(handler));
 }
 
 TokenPtr DefaultClient::Unsubscribe(const std::string& topic) {

@@ -83,9 +83,9 @@ class DefaultClient : public Client {
   void OnConnectionLost(const std::string& cause);
   void OnUnhandled(const std::string& topic, const std::string& payload);
 
-  // Publishes a finished body at kPublishQoS, never retained.
+  // Publishes a finished body at PublishQoS, never retained.
   TokenPtr Publish(const std::string& topic, const std::string& body);
-  // Records the subscription and subscribes at kSubscribeQoS.
+  // Records the subscription and subscribes at SubscribeQoS.
   TokenPtr Subscribe(const std::string& topic, internal::MessageHandler handler);
   TokenPtr Unsubscribe(const std::string& topic);
   // The library handlers that parse the topic, decode the body and call the

@@ -45,11 +45,11 @@
 namespace vyn::mqtt {
 
 // Connect: number of connection attempts, and the pause after each failed one.
-inline constexpr int kConnectRetries = 10;
+inline constexpr int ConnectRetries = 10;
 inline constexpr std::chrono::seconds ConnectRetryDelay{1};
 // The quality of service of every publication and subscription.
-inline constexpr int kPublishQoS = 0;
-inline constexpr int kSubscribeQoS = 0;
+inline constexpr int PublishQoS = 0;
+inline constexpr int SubscribeQoS = 0;
 
 // The event of device activations.
 inline const types::EventType kActivationsEvent = "activations";
@@ -87,7 +87,7 @@ class Client {
  public:
   virtual ~Client() = default;
 
-  // Connects unless connected, in up to kConnectRetries attempts; fails with
+  // Connects unless connected, in up to ConnectRetries attempts; fails with
   // "Could not connect to MQTT Broker (<last attempt's error>)".
   virtual errors::Error Connect() = 0;
   // Closes the connection, if there is one.

@@ -126,8 +126,9 @@ TEST_F(ApplicationCommands, SelectCases) {
        "eui: \"0000000000000002\"\nid: b\n"},
       {"single EUI taken without a second question", three, {}, "1\n", 0,
        "Found one EUI \"0000000000000001\", selecting that one.", "eui: \"0000000000000001\"\nid: a\n"},
-      {"application without EUIs is selected with the empty EUI", three, {"c"}, "", 0,
-       "You don't have any EUIs in your application", "eui: \"\"\nid: c\n"},
+      {"application without EUIs is not selected", three, {"c"}, "", 1,
+       "You don't have any EUIs in your application", ""},
+      {"application without EUIs gives no EUI to choose", three, {"c"}, "", 1, "Invalid choice for EUI", ""},
       {"no applications", "[]", {}, "", 0, "You don't have any applications, not doing anything.", ""},
   };
   for (const auto& c : cases) {

@@ -56,9 +56,10 @@ void ApplicationsSelect(Invocation& c) {
   types::AppEUI eui;
   const auto& euis = app.EUIs;
   if (euis.empty()) {
-    // Nothing to choose from: the application is still selected, with the
-    // empty EUI, so that commands that need only the ID can go on.
+    // Nothing to choose from, so no selection is made: the device commands
+    // could not work with an application without AppEUI.
     ctx->Info("You don't have any EUIs in your application");
+    Fail("Invalid choice for EUI");
   } else if (euis.size() == 1) {
     ctx->Infof("Found one EUI \"%s\", selecting that one.", euis[0]);
     eui = euis[0];

@@ -32,6 +32,25 @@ class ManagerClient {
  public:
   ManagerClient(std::shared_ptr<rpc::Conn> conn, std::string access_token);
 
+  // The client's own reader-writer lock, which guards the identity and the
+  // token; a caller may hold it to keep both steady across several steps.
+  // RLocker gives a lock object whose lock and unlock take and release the
+  // read lock (for std::lock_guard and the like).
+  class ReadLocker {
+   public:
+    explicit ReadLocker(std::shared_mutex& mu) : mu_(&mu) {}
+    void lock() { mu_->lock_shared(); }
+    void unlock() { mu_->unlock_shared(); }
+
+   private:
+    std::shared_mutex* mu_;
+  };
+  void Lock() { mu_.lock(); }
+  void Unlock() { mu_.unlock(); }
+  void RLock() { mu_.lock_shared(); }
+  void RUnlock() { mu_.unlock_shared(); }
+  ReadLocker RLocker() { return ReadLocker(mu_); }
+
   // Replace the identity or the token for the calls that follow.
   void SetID(std::string id);
   void UpdateAccessToken(std::string token);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "api/pool/pool.h"
 #include "common/grpc/grpctest/server.h"
@@ -105,6 +107,30 @@ TEST_F(ManagerClientTest, GetDeviceSendsIdentityAndToken) {
   client_->UpdateAccessToken("fresh");
   ASSERT_TRUE(client_->GetDevice("app", "dev").ok());
   EXPECT_TRUE(Sent("token=fresh"));
+}
+
+TEST_F(ManagerClientTest, ItsOwnLockKeepsIdentityAndTokenSteady) {
+  std::atomic<bool> changed{false};
+  std::thread writer;
+  {
+    // While a caller holds the read lock, a change of the token waits.
+    ManagerClient::ReadLocker reading = client_->RLocker();
+    std::lock_guard<ManagerClient::ReadLocker> held(reading);
+    writer = std::thread([&] {
+      client_->UpdateAccessToken("later");
+      changed = true;
+    });
+    std::this_thread::yield();
+    EXPECT_FALSE(changed);
+  }
+  writer.join();
+  EXPECT_TRUE(changed);
+  client_->Lock();
+  client_->Unlock();
+  client_->RLock();
+  client_->RUnlock();
+  ASSERT_TRUE(client_->GetDevice("app", "dev").ok());
+  EXPECT_TRUE(Sent("token=later"));
 }
 
 TEST_F(ManagerClientTest, FailuresNameTheOperationAndKeepTheKind) {
