@@ -3,6 +3,7 @@
 // on standard error), the frequency-plan check, and the devices the
 // conversions send back.
 #include "testing/network/kit.h"
+#include "testing/network/samples.h"
 
 namespace vyn::testing {
 namespace {
@@ -12,36 +13,29 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-// Bytes of a hexadecimal text, for the protoc records of the fake.
-std::string Bytes(const std::string& hex) {
-  std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  return out;
-}
-
-constexpr char kDevEUI[] = "0004A30B001C0530";
-constexpr char kAppKey[] = "8C4F2A19D07E3B65A1F9C20E7D3B4A58";
-constexpr char kNwkSKey[] = "4E1D7A93C2B850F6E3A7D19C05B82F64";
-constexpr char kAppSKey[] = "B7E0C3A95D21F48E6A0D9C37B15E82F4";
-constexpr char kDevAddr[] = "0A1B2C3D";
+constexpr char kExportDevEUI[] = "0004A30B001C0530";
+constexpr char kExportAppKey[] = "8C4F2A19D07E3B65A1F9C20E7D3B4A58";
+constexpr char kExportNwkSKey[] = "4E1D7A93C2B850F6E3A7D19C05B82F64";
+constexpr char kExportAppSKey[] = "B7E0C3A95D21F48E6A0D9C37B15E82F4";
+constexpr char kExportDevAddr[] = "0A1B2C3D";
 
 // An over-the-air device: EUIs and an AppKey, no session.
-::handler::Device OTAADevice(const std::string& id) {
+::handler::Device ExportOTAADevice(const std::string& id) {
   ::handler::Device d;
   d.set_app_id(kAppID);
   d.set_dev_id(id);
   auto* lw = d.mutable_lorawan_device();
   lw->set_app_id(kAppID);
   lw->set_dev_id(id);
-  lw->set_app_eui(Bytes(kAppEUI));
-  lw->set_dev_eui(Bytes(kDevEUI));
-  lw->set_app_key(Bytes(kAppKey));
+  lw->set_app_eui(HexBytes(kAppEUI));
+  lw->set_dev_eui(HexBytes(kExportDevEUI));
+  lw->set_app_key(HexBytes(kExportAppKey));
   lw->set_uses32_bit_f_cnt(true);
   return d;
 }
 
 // A personalised device with a session, a location and attributes.
-::handler::Device ABPDevice(const std::string& id) {
+::handler::Device ExportABPDevice(const std::string& id) {
   ::handler::Device d;
   d.set_app_id(kAppID);
   d.set_dev_id(id);
@@ -54,11 +48,11 @@ constexpr char kDevAddr[] = "0A1B2C3D";
   auto* lw = d.mutable_lorawan_device();
   lw->set_app_id(kAppID);
   lw->set_dev_id(id);
-  lw->set_app_eui(Bytes(kAppEUI));
-  lw->set_dev_eui(Bytes(kDevEUI));
-  lw->set_dev_addr(Bytes(kDevAddr));
-  lw->set_nwk_s_key(Bytes(kNwkSKey));
-  lw->set_app_s_key(Bytes(kAppSKey));
+  lw->set_app_eui(HexBytes(kAppEUI));
+  lw->set_dev_eui(HexBytes(kExportDevEUI));
+  lw->set_dev_addr(HexBytes(kExportDevAddr));
+  lw->set_nwk_s_key(HexBytes(kExportNwkSKey));
+  lw->set_app_s_key(HexBytes(kExportAppSKey));
   lw->set_f_cnt_up(7);
   lw->set_f_cnt_down(3);
   lw->set_disable_f_cnt_check(true);
@@ -101,8 +95,8 @@ TEST_F(Export, WritesOneJSONLineOnStandardOutputAndLogsOnStandardError) {
     std::string line;
   };
   const Case cases[] = {
-      {"over the air, no session", OTAADevice("otaa"), kOTAALine},
-      {"personalised, session, location, escaped description", ABPDevice("abp"), kABPLine},
+      {"over the air, no session", ExportOTAADevice("otaa"), kOTAALine},
+      {"personalised, session, location, escaped description", ExportABPDevice("abp"), kABPLine},
   };
   StartHandler();
   for (const Case& c : cases) {
@@ -120,13 +114,13 @@ TEST_F(Export, WritesOneJSONLineOnStandardOutputAndLogsOnStandardError) {
 }
 
 TEST_F(Export, SessionAndLocationEdges) {
-  ::handler::Device no_app_s_key = ABPDevice("abp");
+  ::handler::Device no_app_s_key = ExportABPDevice("abp");
   no_app_s_key.mutable_lorawan_device()->clear_app_s_key();
-  ::handler::Device no_dev_addr = ABPDevice("abp");
+  ::handler::Device no_dev_addr = ExportABPDevice("abp");
   no_dev_addr.mutable_lorawan_device()->set_dev_addr(std::string(4, '\0'));
-  ::handler::Device longitude_only = OTAADevice("otaa");
+  ::handler::Device longitude_only = ExportOTAADevice("otaa");
   longitude_only.set_longitude(5.5f);
-  ::handler::Device altitude_only = OTAADevice("otaa");
+  ::handler::Device altitude_only = ExportOTAADevice("otaa");
   altitude_only.set_altitude(20);
   struct Case {
     const char* name;
@@ -153,7 +147,7 @@ TEST_F(Export, SessionAndLocationEdges) {
 
 TEST_F(Export, RefusesAFrequencyPlanThatIsNotOneOfTheSixteen) {
   StartHandler();
-  handler.calls.On("GetDevice", Answer::Reply(OTAADevice("otaa")));
+  handler.calls.On("GetDevice", Answer::Reply(ExportOTAADevice("otaa")));
   const std::string allowed =
       "available_frequency_plan_ids=[AS_920_923_LBT AS_920_923 AS_923_925_LBT AS_923_925_VYN_AU AS_923_925 "
       "AU_915_928_FSB_1 AU_915_928_FSB_2 AU_915_928_FSB_6 CN_470_510_FSB_11 EU_863_870_VYN EU_863_870 IN_865_867 "
@@ -180,7 +174,7 @@ TEST_F(Export, RefusesAFrequencyPlanThatIsNotOneOfTheSixteen) {
 }
 
 TEST_F(Export, AnotherFormatWritesNothingAndSucceeds) {
-  RunResult r = ExportOne(OTAADevice("otaa"), {"--format", "v2"});
+  RunResult r = ExportOne(ExportOTAADevice("otaa"), {"--format", "v2"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_THAT(r.out, IsEmpty());
   EXPECT_THAT(r.err, Not(HasSubstr("FATAL")));
@@ -211,7 +205,7 @@ TEST_F(Export, FailuresEndTheRunOnStandardError) {
 }
 
 TEST_F(Export, ExportAllWritesEveryDeviceInOrder) {
-  handler.calls.On("GetDevicesForApplication", Answer::Reply(DeviceListOf({OTAADevice("otaa"), ABPDevice("abp")})));
+  handler.calls.On("GetDevicesForApplication", Answer::Reply(DeviceListOf({ExportOTAADevice("otaa"), ExportABPDevice("abp")})));
   StartHandler();
   RunResult r = Run({"devices", "export-all", "--frequency-plan-id", "EU_863_870"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -241,9 +235,9 @@ TEST_F(ConvertToABP, SendsTheDeviceWithAnAllZeroAppKeyAndKeepsTheOldOne) {
   };
   const Case cases[] = {
       {"not kept", {}, {}},
-      {"kept in an attribute", {"--save-to-attribute", "appkey"}, {{"appkey", kAppKey}}},
+      {"kept in an attribute", {"--save-to-attribute", "appkey"}, {{"appkey", kExportAppKey}}},
   };
-  handler.calls.On("GetDevice", Answer::Reply(OTAADevice("otaa")));
+  handler.calls.On("GetDevice", Answer::Reply(ExportOTAADevice("otaa")));
   handler.calls.On("SetDevice", Answer::Ok());
   StartHandler();
   for (const Case& c : cases) {
@@ -254,11 +248,11 @@ TEST_F(ConvertToABP, SendsTheDeviceWithAnAllZeroAppKeyAndKeepsTheOldOne) {
     RunResult r = Run(args);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_THAT(r.out, HasSubstr("Remove device AppKey                     AppID=test DevID=otaa OriginalAppKey=" +
-                                 std::string(kAppKey) + "\n"));
+                                 std::string(kExportAppKey) + "\n"));
     std::vector<RecordedCall> sets = handler.calls.CallsTo("SetDevice");
     ASSERT_EQ(sets.size(), 1u);
     const auto& sent = sets[0].Request<::handler::Device>();
-    ::handler::Device want = OTAADevice("otaa");
+    ::handler::Device want = ExportOTAADevice("otaa");
     want.mutable_lorawan_device()->set_app_key(std::string(16, '\0'));
     for (const auto& [name, value] : c.attributes) (*want.mutable_attributes())[name] = value;
     EXPECT_EQ(sent.SerializeAsString(), want.SerializeAsString()) << sets[0].RequestText();
@@ -266,7 +260,7 @@ TEST_F(ConvertToABP, SendsTheDeviceWithAnAllZeroAppKeyAndKeepsTheOldOne) {
 }
 
 TEST_F(ConvertToABP, ADeviceWithoutAppKeyIsNotSent) {
-  handler.calls.On("GetDevice", Answer::Reply(ABPDevice("abp")));
+  handler.calls.On("GetDevice", Answer::Reply(ExportABPDevice("abp")));
   StartHandler();
   RunResult r = Run({"devices", "convert-to-abp", "abp"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -276,7 +270,7 @@ TEST_F(ConvertToABP, ADeviceWithoutAppKeyIsNotSent) {
 
 TEST_F(ConvertToABP, ConvertAllHandlesEveryDeviceAndStopsAtAFailedUpdate) {
   handler.calls.On("GetDevicesForApplication",
-                   Answer::Reply(DeviceListOf({OTAADevice("one"), ABPDevice("abp"), OTAADevice("two")})));
+                   Answer::Reply(DeviceListOf({ExportOTAADevice("one"), ExportABPDevice("abp"), ExportOTAADevice("two")})));
   handler.calls.On("SetDevice", Answer::Ok());
   StartHandler();
   RunResult r = Run({"devices", "convert-all-to-abp"});
