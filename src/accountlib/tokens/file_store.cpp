@@ -1,9 +1,10 @@
 #include "accountlib/tokens/file_store.h"
 
 #include "accountlib/tokens/tokens.h"
-#include "accountlib/util/files.h"
 #include "accountlib/util/json_reader.h"
 #include "accountlib/util/json_writer.h"
+#include "utils/files/atomic_write.h"
+#include "utils/files/read_file.h"
 
 namespace vyn::tokens {
 
@@ -63,7 +64,7 @@ std::string EncodeFileToken(const FileToken& t) {
 }
 
 Result<std::vector<FileToken>> ReadTokenFile(const std::string& filename) {
-  Result<std::optional<std::string>> content = accountutil::ReadFileIfExists(filename);
+  Result<std::optional<std::string>> content = files::ReadFileIfExists(filename);
   if (!content.ok()) return content.error();
   std::vector<FileToken> tokens;
   if (!content->has_value()) return tokens;
@@ -93,7 +94,7 @@ errors::Error WriteTokenFile(const std::string& filename, const std::vector<File
     if (!content.empty()) content += '\n';
     content += EncodeFileToken(t);
   }
-  return accountutil::WriteFileAtomic(filename, content, 0600);
+  return files::WriteFileAtomic(filename, content, 0600);
 }
 
 std::shared_ptr<TokenStore> NullStore() {

@@ -10,8 +10,8 @@
 #include <fstream>
 
 #include "accountlib/tokens/file_store.h"
-#include "accountlib/util/files.h"
 #include "testing/accountserver/accountserver.h"
+#include "utils/files/read_file.h"
 
 namespace vyn::tokens {
 namespace {
@@ -36,7 +36,7 @@ class FileStoreTest : public ::testing::Test {
     accountutil::SetClock(nullptr);
     std::filesystem::remove_all(dir);
   }
-  std::string Content() { return **accountutil::ReadFileIfExists(file); }
+  std::string Content() { return **files::ReadFileIfExists(file); }
   void Write(const std::string& s) { std::ofstream(file, std::ios::binary) << s; }
   mode_t Mode() {
     struct stat st;
