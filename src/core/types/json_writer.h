@@ -33,10 +33,9 @@ class JSONWriter : public json::Writer {
   JSONWriter() : json::Writer(json::ControlEscapes::kShort) {}
 };
 
-// Standard Base64 with padding (`base64::Encode`), and its reverse; decoding
-// fails with "illegal base64 data at input byte N", a cut-off last group
-// named by where it starts.
-std::string Base64Encode(std::span<const uint8_t> data);
+// The reverse of standard padded Base64 (`base64::Encode`) for the records'
+// byte fields; fails with "illegal base64 data at input byte N", a cut-off
+// last group named by where it starts (base64::Decode names its end).
 Result<std::vector<uint8_t>> Base64Decode(std::string_view text);
 
 }  // namespace vyn::types
