@@ -4,6 +4,7 @@
 #include "accountlib/util/json_reader.h"
 #include "accountlib/util/time.h"
 #include "accountlib/util/url.h"
+#include "utils/time/rfc3339.h"
 
 namespace vyn::accountutil {
 namespace {
@@ -17,9 +18,9 @@ TEST(ParseJSON, FirstValueAndErrors) {
 
 TEST(Time, FormatsAndParsesRFC3339) {
   const Time t = *ParseRFC3339("2017-05-11T10:32:12.520+02:00");
-  EXPECT_EQ(FormatRFC3339Nano(t, 0), "2017-05-11T08:32:12.52Z");
-  EXPECT_EQ(FormatRFC3339Nano(t, 3600), "2017-05-11T09:32:12.52+01:00");
-  EXPECT_EQ(FormatRFC3339Nano(Time::Zero(), 0), "0001-01-01T00:00:00Z");
+  EXPECT_EQ(time::FormatRFC3339(t, 0), "2017-05-11T08:32:12.52Z");
+  EXPECT_EQ(time::FormatRFC3339(t, 3600), "2017-05-11T09:32:12.52+01:00");
+  EXPECT_EQ(time::FormatRFC3339(Time::Zero(), 0), "0001-01-01T00:00:00Z");
   EXPECT_TRUE(ParseRFC3339("0001-01-01T00:00:00Z")->IsZero());
   EXPECT_EQ(*ParseRFC3339("1970-01-01T00:00:01.000000001Z"), Time::FromUnix(1, 1));
   for (const char* bad : {"2017-05-11 10:32:12Z", "2017-05-11T10:32:12", "2017-02-30T00:00:00Z",

@@ -22,8 +22,6 @@ std::shared_ptr<Clock>& CurrentClock() {
 
 }  // namespace
 
-std::string FormatRFC3339Nano(Time t, int offset_seconds) { return time::FormatRFC3339(t, offset_seconds); }
-
 int LocalOffsetSeconds(Time t) {
   std::time_t tt = static_cast<std::time_t>(t.unix_seconds);
   std::tm tm{};
@@ -33,7 +31,7 @@ int LocalOffsetSeconds(Time t) {
 
 std::string FormatRFC3339NanoLocal(Time t) {
   // The zero time has no meaningful local zone; it is written in UTC.
-  return FormatRFC3339Nano(t, t.IsZero() ? 0 : LocalOffsetSeconds(t));
+  return time::FormatRFC3339(t, t.IsZero() ? 0 : LocalOffsetSeconds(t));
 }
 
 Result<Time> ParseRFC3339(std::string_view s) {

@@ -2,8 +2,9 @@
 // scoped-token entries, and the clock that decides whether they have passed.
 //
 // `Time` is `time::Instant`, which also holds the zero time (January 1 of
-// year 1, UTC) that stored tokens use for "no expiry"; its texts are thin
-// forms of utils/time's RFC 3339 parser and formatter.
+// year 1, UTC) that stored tokens use for "no expiry"; its texts come from
+// utils/time's RFC 3339 parser and formatter, read with the account
+// server's leniencies.
 //
 // The clock is process-wide and replaceable so that tests can put the
 // current time exactly on an expiry boundary instead of sleeping:
@@ -27,12 +28,8 @@ namespace vyn::accountutil {
 // The account client's name of the one instant type of utils/time.
 using Time = time::Instant;
 
-// RFC 3339 text with up to nine fraction digits (trailing zeros dropped, no
-// fraction when it is zero) and the given zone offset in seconds east of UTC,
-// written as "Z" for offset 0: "2026-12-21T21:30:00.5+01:00".
-std::string FormatRFC3339Nano(Time t, int offset_seconds);
-// The same in the zone of the local clock at that instant (the form stored
-// files use).
+// RFC 3339 text (`time::FormatRFC3339`) in the zone of the local clock at
+// that instant (the form stored files use); the zero time is written in UTC.
 std::string FormatRFC3339NanoLocal(Time t);
 // The local clock's offset east of UTC at instant `t`, in seconds.
 int LocalOffsetSeconds(Time t);

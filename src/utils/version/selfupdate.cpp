@@ -67,12 +67,12 @@ void Selfupdate(log::Interface& logger, const std::string& name, const UpdateOpt
     }
     if (*built > latest->Date) {
       logger.Infof("Your build is %s newer than the build on the server",
-                   format::DurationString(Sub(*built, latest->Date)));
+                   format::DurationString(time::Sub(*built, latest->Date)));
       logger.Info("Not proceeding with the update");
       return;
     }
     logger.Infof("The build on the server is %s newer than yours",
-                 format::DurationString(Sub(latest->Date, *built)));
+                 format::DurationString(time::Sub(latest->Date, *built)));
   }
 
   logger.Infof("Downloading the latest %s...", name);
