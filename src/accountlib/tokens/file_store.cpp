@@ -58,7 +58,7 @@ class NullTokenStore : public TokenStore {
 }  // namespace
 
 std::string EncodeFileToken(const FileToken& t) {
-  accountutil::JSONWriter w;
+  json::Writer w;
   accountutil::WriteJSON(w, t);
   return w.str();
 }

@@ -91,7 +91,7 @@ class FieldDecoder {
 
 class FieldEncoder {
  public:
-  explicit FieldEncoder(JSONWriter& w) : w_(w) {}
+  explicit FieldEncoder(json::Writer& w) : w_(w) {}
 
   template <class T>
   void operator()(const char* key, const T& v, Omit omit) {
@@ -150,7 +150,7 @@ class FieldEncoder {
     }
   }
 
-  JSONWriter& w_;
+  json::Writer& w_;
 };
 
 }  // namespace internal
@@ -166,7 +166,7 @@ Error Decode(const JSON& j, R& out) {
 
 template <class R>
   requires HasFieldTable<R>
-void WriteJSON(JSONWriter& w, const R& record) {
+void WriteJSON(json::Writer& w, const R& record) {
   w.BeginObject();
   internal::FieldEncoder visit(w);
   VisitFields(visit, record);

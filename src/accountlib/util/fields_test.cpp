@@ -47,7 +47,7 @@ void VisitFields(V& visit, R& r) {
 }
 
 std::string Write(const Sample& s) {
-  JSONWriter w;
+  json::Writer w;
   WriteJSON(w, s);
   return w.str();
 }

@@ -151,11 +151,11 @@ TEST(Records, FloatForms) {
                                    {1e20f, "100000000000000000000"}, {-0.000001f, "-0.000001"}, {0, "0"},
                                    {-0.0f, "-0"}, {1.5e-5f, "0.000015"}};
   for (const Case& c : cases) {
-    JSONWriter w;
+    json::Writer w(types::kRecordEscapes);
     w.Float32(c.f32);
     EXPECT_EQ(w.Text(), c.want);
   }
-  JSONWriter w;
+  json::Writer w(types::kRecordEscapes);
   w.Float64(868.1f);  // the float32 seen as float64 keeps its binary digits
   EXPECT_EQ(w.Text(), "868.0999755859375");
 }
