@@ -11,7 +11,7 @@ namespace {
 constexpr size_t kMinFrameLength = 5;  // header byte and MIC
 constexpr size_t kMICLength = 4;
 
-Owned<Payload> NewPayloadFor(MType type) {
+owned::Owned<Payload> NewPayloadFor(MType type) {
   if (type == JoinRequest) return std::make_unique<JoinRequestPayload>();
   if (type == JoinAccept) return std::make_unique<DataPayload>();
   return std::make_unique<lorawan::MACPayload>();
