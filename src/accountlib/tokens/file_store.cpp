@@ -27,7 +27,7 @@ class FileTokenStore : public TokenStore {
                     const std::string& token, std::chrono::nanoseconds ttl) override {
     Result<std::vector<FileToken>> tokens = ReadTokenFile(filename_);
     if (!tokens.ok()) return tokens.error();
-    const accountutil::Time expires = accountutil::Now().Add(ttl);
+    const time::Instant expires = accountutil::Now().Add(ttl);
     for (const auto& scope : scopes) {
       FileToken entry{parent, scope, token, expires};
       bool replaced = false;
@@ -68,7 +68,7 @@ Result<std::vector<FileToken>> ReadTokenFile(const std::string& filename) {
   if (!content.ok()) return content.error();
   std::vector<FileToken> tokens;
   if (!content->has_value()) return tokens;
-  const accountutil::Time now = accountutil::Now();
+  const time::Instant now = accountutil::Now();
   const std::string& text = **content;
   size_t pos = 0;
   while (pos <= text.size()) {
@@ -87,7 +87,7 @@ Result<std::vector<FileToken>> ReadTokenFile(const std::string& filename) {
 }
 
 errors::Error WriteTokenFile(const std::string& filename, const std::vector<FileToken>& tokens) {
-  const accountutil::Time now = accountutil::Now();
+  const time::Instant now = accountutil::Now();
   std::string content;
   for (const auto& t : tokens) {
     if (t.Token.empty() || !(t.Expires > now)) continue;

@@ -16,11 +16,10 @@
 namespace vyn::tokens {
 namespace {
 
-using accountutil::Time;
 using testing::AccountServer;
 using testing::Reply;
 
-const Time kNow = Time::FromUnix(1800000000, 500000000);  // 2027-01-15T08:00:00.5Z
+const time::Instant kNow = time::Instant::FromUnix(1800000000, 500000000);  // 2027-01-15T08:00:00.5Z
 
 class FileStoreTest : public ::testing::Test {
  protected:

@@ -64,7 +64,7 @@ class FieldDecoder {
       r_.Uint(key, v);
     } else if constexpr (std::is_same_v<T, double>) {
       r_.Double(key, v);
-    } else if constexpr (std::is_same_v<T, accountutil::Time>) {
+    } else if constexpr (std::is_same_v<T, time::Instant>) {
       r_.Time(key, v);
     } else if constexpr (std::is_same_v<T, JSON>) {
       r_.Raw(key, v);
@@ -124,7 +124,7 @@ class FieldEncoder {
       w_.Uint(v);
     } else if constexpr (std::is_same_v<T, double>) {
       w_.Double(v);
-    } else if constexpr (std::is_same_v<T, accountutil::Time>) {
+    } else if constexpr (std::is_same_v<T, time::Instant>) {
       w_.String(FormatRFC3339NanoLocal(v));
     } else if constexpr (std::is_same_v<T, JSON>) {
       w_.Value(v);

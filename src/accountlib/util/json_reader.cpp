@@ -98,7 +98,7 @@ void FieldReader::Double(const char* key, double& out) {
   out = v->get<double>();
 }
 
-void FieldReader::Time(const char* key, accountutil::Time& out) {
+void FieldReader::Time(const char* key, time::Instant& out) {
   const JSON* v = Find(key);
   if (!v) return;
   if (!v->is_string()) {
@@ -107,10 +107,10 @@ void FieldReader::Time(const char* key, accountutil::Time& out) {
   }
   const std::string& text = v->get_ref<const std::string&>();
   if (text.empty()) {
-    out = Time::Zero();
+    out = time::Instant::Zero();
     return;
   }
-  Result<accountutil::Time> t = ParseRFC3339(text);
+  Result<time::Instant> t = ParseRFC3339(text);
   if (Set(t.ok() ? Error() : t.error())) out = *t;
 }
 

@@ -86,7 +86,7 @@ class FieldReader : public json::FieldReader {
   void Double(const char* key, double& out);
   void Bool(const char* key, bool& out) { json::FieldReader::Bool(key, out); }
   // RFC 3339 text; the empty text gives the zero time.
-  void Time(const char* key, accountutil::Time& out);
+  void Time(const char* key, time::Instant& out);
   void StringList(const char* key, std::vector<std::string>& out);
   void OptionalStringList(const char* key, std::optional<std::vector<std::string>>& out);
   // Any JSON value, kept as it is.

@@ -50,7 +50,7 @@ Error CheckID(const std::string& id, const std::string& argument) {
   return api::NotEmptyAndValidID(id, argument);
 }
 
-std::string TimeText(const accountutil::Time& t, bool local) {
+std::string TimeText(const time::Instant& t, bool local) {
   std::time_t secs = static_cast<std::time_t>(t.unix_seconds);
   std::tm tm{};
   if (local && !t.IsZero()) {

@@ -74,6 +74,6 @@ Error CheckID(const std::string& id, const std::string& argument);
 // A point in time as the tool prints it: "2016-10-06 09:52:28.766 +0000 UTC"
 // (fraction digits only as many as needed, none for whole seconds). `local`
 // selects the local zone, else UTC. The zero time prints as year 1 in UTC.
-std::string TimeText(const accountutil::Time& t, bool local);
+std::string TimeText(const time::Instant& t, bool local);
 
 }  // namespace vyn::cmd

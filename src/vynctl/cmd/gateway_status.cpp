@@ -20,7 +20,7 @@ namespace vyn::cmd {
 namespace {
 
 std::string LocalTime(int64_t unix_nanos) {
-  return TimeText(accountutil::Time::FromUnix(0).Add(std::chrono::nanoseconds(unix_nanos)), true);
+  return TimeText(time::Instant::FromUnix(0).Add(std::chrono::nanoseconds(unix_nanos)), true);
 }
 
 std::string LocationText(const gateway::Status& s) {
