@@ -73,7 +73,7 @@ bool ListEqual(const FieldInfo& f, const void* a, const void* b) {
 }
 
 const void* Presence(const FieldInfo& f, const void* p) {
-  if (f.kind == Kind::kMessage) return static_cast<const OwnedBase*>(p)->base();
+  if (f.kind == Kind::kMessage) return static_cast<const owned::Holder<Message>*>(p)->base();
   if (f.kind == Kind::kCustom && f.label == Label::kOptional) return f.optional->get(p);
   return p;
 }
@@ -115,7 +115,7 @@ void ClearVector(void* p) {
 void ResetField(const FieldInfo& f, void* p) {
   if (f.kind == Kind::kOneof) return f.oneof->clear(p);
   if (f.label == Label::kOptional) {
-    if (f.kind == Kind::kMessage) static_cast<OwnedBase*>(p)->reset();
+    if (f.kind == Kind::kMessage) static_cast<owned::Holder<Message>*>(p)->reset();
     else f.optional->reset(p);
     return;
   }

@@ -149,7 +149,7 @@ errors::Error DecodeDelimited(const FieldInfo& f, void* p, Bytes value, const Sc
       const MessageType& t = f.Nested();
       std::unique_ptr<Message> fresh = t.make();
       if (errors::Error err = DecodeMessage(t, *fresh, value, depth + 1)) return err;
-      static_cast<OwnedBase*>(f.emplace(p))->Adopt(std::move(fresh));
+      static_cast<owned::Holder<Message>*>(f.emplace(p))->Adopt(std::move(fresh));
       return {};
     }
     p = f.emplace(p);
@@ -166,7 +166,7 @@ errors::Error DecodeDelimited(const FieldInfo& f, void* p, Bytes value, const Sc
       return {};
     case Kind::kMessage: {
       Message* target = nullptr;
-      if (f.label == Label::kOptional) target = static_cast<OwnedBase*>(p)->Ensure(f.Nested());
+      if (f.label == Label::kOptional) target = static_cast<owned::Holder<Message>*>(p)->Ensure(f.Nested());
       else if (f.label == Label::kRepeated) target = static_cast<Message*>(f.list->append(p));
       else target = static_cast<Message*>(p);
       return DecodeMessage(f.Nested(), *target, value, depth + 1);

@@ -106,7 +106,7 @@ bool Written(const FieldInfo& f, const void* p) {
 // written: an absent record or custom value.
 const void* Present(const FieldInfo& f, const void* p) {
   if (f.kind == Kind::kMessage && (f.label == Label::kOptional || f.label == Label::kMember))
-    return static_cast<const OwnedBase*>(p)->base();
+    return static_cast<const owned::Holder<Message>*>(p)->base();
   if (f.kind == Kind::kCustom && f.label == Label::kOptional) return f.optional->get(p);
   return p;
 }
@@ -179,7 +179,7 @@ size_t MessageSize(const MessageType& t, const Message& m) {
         n += f.key_size + LengthDelimited(MessageSize(f.Nested(), *static_cast<const Message*>(p)));
         break;
       case Op::kOptionalMessage:
-        if (const Message* nested = static_cast<const OwnedBase*>(p)->base())
+        if (const Message* nested = static_cast<const owned::Holder<Message>*>(p)->base())
           n += f.key_size + LengthDelimited(MessageSize(f.Nested(), *nested));
         break;
       default:
@@ -330,7 +330,7 @@ uint8_t* WriteFast(const MessageType& t, const Message& m, uint8_t* begin, uint8
       case Op::kOptionalMessage:
       case Op::kMessage: {
         const Message* nested = f->op == Op::kMessage ? static_cast<const Message*>(p)
-                                                      : static_cast<const OwnedBase*>(p)->base();
+                                                      : static_cast<const owned::Holder<Message>*>(p)->base();
         if (!nested) continue;
         uint8_t* end = pos;
         pos = WriteFast(f->Nested(), *nested, begin, pos);

@@ -103,7 +103,7 @@ struct IsOwned<Owned<E>> : std::true_type {
 
 template <class T>
 void* Storage(T* f) {
-  if constexpr (IsOwned<T>::value) return static_cast<OwnedBase*>(f);
+  if constexpr (IsOwned<T>::value) return static_cast<owned::Holder<Message>*>(f);
   else if constexpr (std::derived_from<T, Message>) return static_cast<Message*>(f);
   else return f;
 }

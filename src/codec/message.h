@@ -80,8 +80,7 @@ inline bool Equal(const Message* a, const Message* b) { return a ? a->Equal(b) :
 
 // A nullable nested record: absent, or one owned record. Copies are deep, so
 // records stay plain values. The engine reaches the record through
-// `OwnedBase` without knowing its class.
-using OwnedBase = owned::Holder<Message>;
+// `owned::Holder<Message>` without knowing its class.
 template <class T>
 using Owned = owned::Owned<T, Message>;
 

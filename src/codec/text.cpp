@@ -113,7 +113,7 @@ void AppendField(std::string& out, const FieldInfo& f, const void* p, const std:
     case Label::kMember: break;
   }
   if (f.kind == Kind::kMessage) {
-    const Message* m = static_cast<const OwnedBase*>(p)->base();
+    const Message* m = static_cast<const owned::Holder<Message>*>(p)->base();
     if (m) AppendValue(out, f, m, false, pkg);
     else out += "nil";
   } else if (f.kind == Kind::kCustom && f.label == Label::kOptional) {

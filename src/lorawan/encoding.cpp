@@ -1,7 +1,6 @@
 #include "lorawan/encoding.h"
 
 #include "common/format/format.h"
-#include "utils/base64/base64.h"
 
 namespace vyn::lorawan {
 namespace {
@@ -42,9 +41,5 @@ Result<Bytes> DecodeHex(std::string_view text) {
   }
   return out;
 }
-
-std::string Base64String(ByteView data) { return base64::Encode(data); }
-
-Result<Bytes> DecodeBase64(std::string_view text) { return base64::Decode(text); }
 
 }  // namespace vyn::lorawan

@@ -1,6 +1,6 @@
-// Hexadecimal and base64 text forms used by the frame codec: lower-case hex
-// for the identifier forms and standard padded base64 for whole frames and
-// plain payload bytes in JSON.
+// Hexadecimal text forms used by the frame codec: lower-case hex for the
+// identifier forms. Whole frames and plain payload bytes in JSON are
+// standard padded Base64 (utils/base64).
 #pragma once
 
 #include <string>
@@ -18,12 +18,5 @@ std::string HexString(ByteView data);
 // U+0067 'g'" for a character that is no hex digit, or "encoding/hex: odd
 // length hex string".
 Result<Bytes> DecodeHex(std::string_view text);
-
-// Standard base64 with "=" padding.
-std::string Base64String(ByteView data);
-
-// Decodes standard padded base64; fails with "illegal base64 data at input
-// byte N" at the first byte that does not belong there.
-Result<Bytes> DecodeBase64(std::string_view text);
 
 }  // namespace vyn::lorawan

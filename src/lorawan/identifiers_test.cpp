@@ -4,6 +4,7 @@
 
 #include "lorawan/encoding.h"
 #include "lorawan/test_helpers.h"
+#include "utils/base64/base64.h"
 #include "utils/errors/gtest.h"
 
 namespace vyn::lorawan {
@@ -26,16 +27,16 @@ TEST(Encoding, Base64RoundTripsAndRejectsBadText) {
   for (const Case& c : {Case{"", ""}, Case{"95", "lQ=="}, Case{"9543", "lUM="}, Case{"95437876", "lUN4dg=="},
                         Case{"fbff", "+/8="}}) {
     SCOPED_TRACE(c.hex);
-    EXPECT_EQ(Base64String(Hex(c.hex)), c.text);
-    Result<Bytes> back = DecodeBase64(c.text);
+    EXPECT_EQ(base64::Encode(Hex(c.hex)), c.text);
+    Result<Bytes> back = base64::Decode(c.text);
     ASSERT_TRUE(back.ok()) << back.error().Text();
     EXPECT_EQ(*back, Hex(c.hex));
   }
-  EXPECT_EQ(DecodeBase64("lUN").error().Text(), "illegal base64 data at input byte 3");
-  EXPECT_EQ(DecodeBase64("l=N4").error().Text(), "illegal base64 data at input byte 1");
-  EXPECT_EQ(DecodeBase64("lQ=x").error().Text(), "illegal base64 data at input byte 2");
-  EXPECT_EQ(DecodeBase64("lQ==lQ==").error().Text(), "illegal base64 data at input byte 2");
-  EXPECT_EQ(DecodeBase64("lU*4").error().Text(), "illegal base64 data at input byte 2");
+  EXPECT_EQ(base64::Decode("lUN").error().Text(), "illegal base64 data at input byte 3");
+  EXPECT_EQ(base64::Decode("l=N4").error().Text(), "illegal base64 data at input byte 1");
+  EXPECT_EQ(base64::Decode("lQ=x").error().Text(), "illegal base64 data at input byte 2");
+  EXPECT_EQ(base64::Decode("lQ==lQ==").error().Text(), "illegal base64 data at input byte 2");
+  EXPECT_EQ(base64::Decode("lU*4").error().Text(), "illegal base64 data at input byte 2");
 }
 
 TEST(Identifiers, TextFormIsLowerCaseHexOfTheStoredBytes) {

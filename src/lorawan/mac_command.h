@@ -67,7 +67,7 @@ class MACCommandPayload {
 class MACCommand final : public lorawan::Payload {
  public:
   MACCommand() = default;
-  explicit MACCommand(lorawan::CID cid, Owned<MACCommandPayload> payload = nullptr)
+  explicit MACCommand(lorawan::CID cid, owned::Owned<MACCommandPayload> payload = nullptr)
       : CID(cid), Payload(std::move(payload)) {}
 
   // The identifier byte and the payload bytes. Fails with "lorawan: invalid
@@ -84,7 +84,7 @@ class MACCommand final : public lorawan::Payload {
   JSON ToJSON() const override;
 
   lorawan::CID CID;
-  Owned<MACCommandPayload> Payload;
+  owned::Owned<MACCommandPayload> Payload;
 };
 
 struct MACPayloadAndSize {

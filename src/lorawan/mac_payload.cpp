@@ -103,7 +103,7 @@ Error MACPayload::AppendBinary(Bytes& out) const {
 }
 
 Error MACPayload::AppendPayload(Bytes& out) const {
-  for (const Owned<lorawan::Payload>& item : FRMPayload) {
+  for (const owned::Owned<lorawan::Payload>& item : FRMPayload) {
     if (!item) return errors::New("lorawan: FRMPayload item should not be nil");
     if (item.As<MACCommand>() != nullptr && FPort != 0) {
       return errors::New("lorawan: a MAC command is only allowed when FPort=0");
@@ -158,7 +158,7 @@ Error MACPayload::DecodeFRMPayloadToMACCommands(bool uplink) {
 JSON MACPayload::ToJSON() const {
   return JSON{{"fhdr", FHDR.ToJSON()},
               {"fPort", FPort ? JSON(*FPort) : JSON(nullptr)},
-              {"frmPayload", ArrayOrNull(FRMPayload, [](const Owned<lorawan::Payload>& p) {
+              {"frmPayload", ArrayOrNull(FRMPayload, [](const owned::Owned<lorawan::Payload>& p) {
                  return p ? p->ToJSON() : JSON(nullptr);
                })}};
 }

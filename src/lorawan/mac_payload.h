@@ -81,7 +81,7 @@ class MACPayload final : public lorawan::Payload {
 
   lorawan::FHDR FHDR;
   std::optional<uint8_t> FPort;
-  std::vector<Owned<lorawan::Payload>> FRMPayload;
+  std::vector<owned::Owned<lorawan::Payload>> FRMPayload;
 
  private:
   friend class PHYPayload;

@@ -51,11 +51,6 @@ class Payload {
   Result<Bytes> MarshalBinary() const { return MarshalAppended(*this); }
 };
 
-// An owned polymorphic object that copies by cloning, so that frames and
-// commands can be copied like plain values.
-template <class T>
-using Owned = owned::Owned<T>;
-
 // Plain or encrypted payload bytes; also the still encrypted join-accept.
 // A decoded `DataPayload` owns a copy of its bytes.
 class DataPayload final : public Payload {

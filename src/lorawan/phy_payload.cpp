@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lorawan/encoding.h"
+#include "utils/base64/base64.h"
 
 namespace vyn::lorawan {
 namespace {
@@ -10,7 +11,7 @@ namespace {
 constexpr size_t kMinFrameLength = 5;  // header byte and MIC
 constexpr size_t kMICLength = 4;
 
-Owned<Payload> NewPayloadFor(MType type) {
+owned::Owned<Payload> NewPayloadFor(MType type) {
   if (type == JoinRequest) return std::make_unique<JoinRequestPayload>();
   if (type == JoinAccept) return std::make_unique<DataPayload>();
   return std::make_unique<lorawan::MACPayload>();
@@ -45,11 +46,11 @@ Error PHYPayload::UnmarshalBinary(ByteView data) {
 Result<std::string> PHYPayload::MarshalText() const {
   Result<Bytes> binary = MarshalBinary();
   if (!binary.ok()) return binary.error();
-  return Base64String(*binary);
+  return base64::Encode(*binary);
 }
 
 Error PHYPayload::UnmarshalText(std::string_view text) {
-  Result<Bytes> binary = DecodeBase64(text);
+  Result<Bytes> binary = base64::Decode(text);
   if (!binary.ok()) return binary.error();
   return UnmarshalBinary(*binary);
 }
@@ -74,6 +75,6 @@ Error PHYPayload::DecodeFRMPayloadToMACCommands() {
   return payload->DecodeFRMPayloadToMACCommands(IsUplink());
 }
 
-JSON DataPayload::ToJSON() const { return JSON{{"bytes", Base64String(Bytes)}}; }
+JSON DataPayload::ToJSON() const { return JSON{{"bytes", base64::Encode(Bytes)}}; }
 
 }  // namespace vyn::lorawan

@@ -83,7 +83,7 @@ class PHYPayload {
   Error DecryptJoinAcceptPayload(const AES128Key& key);
 
   lorawan::MHDR MHDR;
-  Owned<lorawan::Payload> MACPayload;
+  owned::Owned<lorawan::Payload> MACPayload;
   lorawan::MIC MIC;
 
  private:

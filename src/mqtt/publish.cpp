@@ -13,7 +13,7 @@ namespace vyn::mqtt {
 namespace {
 
 Result<std::string> EncodeValue(const nlohmann::json& value) {
-  types::JSONWriter w;
+  json::Writer w(types::kRecordEscapes);
   w.Value(value);
   if (w.error()) return w.error();
   return w.Text();

@@ -18,7 +18,7 @@ struct NamingManager : tokens::Manager {
   Result<std::string> TokenForScope(const std::string& scope) override { return "s:" + scope; }
 };
 
-const accountutil::Time kNow = accountutil::Time::FromUnix(1800000000);
+const time::Instant kNow = time::Instant::FromUnix(1800000000);
 
 class AccountTest : public ::testing::Test {
  protected:

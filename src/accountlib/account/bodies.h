@@ -14,8 +14,6 @@
 
 namespace vyn::account::internal {
 
-using accountutil::JSONWriter;
-
 struct CreateApplicationReq {
   std::string Name;                          // "name"
   std::string AppID;                         // "id", required

@@ -54,7 +54,7 @@ Result<std::string> Account::ComponentToken(const std::string& type, const std::
   Result<JSON> j = accountutil::ParseJSON(*body);
   if (!j.ok()) return j.error();
   std::string token;
-  accountutil::Time expires;  // read so that a malformed answer is noticed
+  time::Instant expires;  // read so that a malformed answer is noticed
   accountutil::FieldReader r(*j);
   r.String("token", token);
   r.Time("expires", expires);

@@ -13,7 +13,7 @@ errors::Error Decode(const accountutil::JSON& j, Right& out) {
 
 errors::Error Decode(const accountutil::JSON& j, AppEUI& out) {
   if (j.is_null()) return errors::Error();
-  if (!j.is_string()) return accountutil::TypeError(j, "", "AppEUI");
+  if (!j.is_string()) return json::TypeError(j, "", "AppEUI");
   Result<AppEUI> eui = ParseAppEUI(j.get<std::string>());
   if (!eui.ok()) return eui.error();
   out = *eui;

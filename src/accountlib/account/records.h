@@ -46,14 +46,14 @@ struct Application {
   std::string Name;                             // "name"
   std::vector<types::AppEUI> EUIs;              // "euis"
   std::vector<types::AccessKey> AccessKeys;     // "access_keys"
-  accountutil::Time Created;                    // "created"
+  time::Instant Created;                        // "created"
   std::vector<Collaborator> Collaborators;      // "collaborators"
 };
 
 struct Component {
   std::string Type;                         // "type"
   std::string ID;                           // "id"
-  accountutil::Time Created;                // "created"
+  time::Instant Created;                    // "created"
   std::vector<Collaborator> Collaborators;  // "collaborators"
 };
 

@@ -26,7 +26,7 @@ errors::Error DecodeRightsMap(const JSON& j, const char* key,
                               std::map<std::string, std::vector<types::Right>>& out) {
   auto it = j.find(key);
   if (it == j.end() || it->is_null()) return errors::Error();
-  if (!it->is_object()) return accountutil::TypeError(*it, key, "map");
+  if (!it->is_object()) return json::TypeError(*it, key, "map");
   for (const auto& [id, list] : it->items()) {
     std::vector<std::string> texts;
     if (errors::Error err = accountutil::DecodeList(list, texts)) return err;

@@ -14,11 +14,10 @@
 namespace vyn::oauth {
 namespace {
 
-using accountutil::Time;
 using testing::AccountServer;
 using testing::Reply;
 
-const Time kNow = Time::FromUnix(1800000000);
+const time::Instant kNow = time::Instant::FromUnix(1800000000);
 
 class OAuthTest : public ::testing::Test {
  protected:
@@ -114,7 +113,7 @@ TEST_F(OAuthTest, TokenSourceRefreshesTenSecondsEarly) {
   EXPECT_EQ(source->Token()->AccessToken, "new");
   EXPECT_EQ(server.Requests().size(), 1u);
 
-  auto forever = config.TokenSource(Token{"t", "", "", Time::Zero()});
+  auto forever = config.TokenSource(Token{"t", "", "", time::Instant::Zero()});
   EXPECT_EQ(forever->Token()->AccessToken, "t");
   auto stuck = config.TokenSource(Token{"t", "", "", kNow});
   EXPECT_EQ(stuck->Token().error().Text(), "oauth2: token expired and refresh token is not set");

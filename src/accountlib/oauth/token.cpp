@@ -13,7 +13,7 @@ bool Token::Valid() const {
 }
 
 std::string EncodeToken(const Token& t) {
-  accountutil::JSONWriter w;
+  json::Writer w;
   accountutil::WriteJSON(w, t);
   return w.str();
 }

@@ -27,7 +27,7 @@ struct Token {
   std::string AccessToken;
   std::string TokenType;
   std::string RefreshToken;
-  accountutil::Time Expiry;  // zero: never expires
+  time::Instant Expiry;  // zero: never expires
 
   // "Bearer" when TokenType is empty.
   std::string Type() const;

@@ -1,9 +1,10 @@
 #include "accountlib/tokens/file_store.h"
 
 #include "accountlib/tokens/tokens.h"
-#include "accountlib/util/files.h"
 #include "accountlib/util/json_reader.h"
 #include "accountlib/util/json_writer.h"
+#include "utils/files/atomic_write.h"
+#include "utils/files/read_file.h"
 
 namespace vyn::tokens {
 
@@ -26,7 +27,7 @@ class FileTokenStore : public TokenStore {
                     const std::string& token, std::chrono::nanoseconds ttl) override {
     Result<std::vector<FileToken>> tokens = ReadTokenFile(filename_);
     if (!tokens.ok()) return tokens.error();
-    const accountutil::Time expires = accountutil::Now().Add(ttl);
+    const time::Instant expires = accountutil::Now().Add(ttl);
     for (const auto& scope : scopes) {
       FileToken entry{parent, scope, token, expires};
       bool replaced = false;
@@ -57,17 +58,17 @@ class NullTokenStore : public TokenStore {
 }  // namespace
 
 std::string EncodeFileToken(const FileToken& t) {
-  accountutil::JSONWriter w;
+  json::Writer w;
   accountutil::WriteJSON(w, t);
   return w.str();
 }
 
 Result<std::vector<FileToken>> ReadTokenFile(const std::string& filename) {
-  Result<std::optional<std::string>> content = accountutil::ReadFileIfExists(filename);
+  Result<std::optional<std::string>> content = files::ReadFileIfExists(filename);
   if (!content.ok()) return content.error();
   std::vector<FileToken> tokens;
   if (!content->has_value()) return tokens;
-  const accountutil::Time now = accountutil::Now();
+  const time::Instant now = accountutil::Now();
   const std::string& text = **content;
   size_t pos = 0;
   while (pos <= text.size()) {
@@ -86,14 +87,14 @@ Result<std::vector<FileToken>> ReadTokenFile(const std::string& filename) {
 }
 
 errors::Error WriteTokenFile(const std::string& filename, const std::vector<FileToken>& tokens) {
-  const accountutil::Time now = accountutil::Now();
+  const time::Instant now = accountutil::Now();
   std::string content;
   for (const auto& t : tokens) {
     if (t.Token.empty() || !(t.Expires > now)) continue;
     if (!content.empty()) content += '\n';
     content += EncodeFileToken(t);
   }
-  return accountutil::WriteFileAtomic(filename, content, 0600);
+  return files::WriteFileAtomic(filename, content, 0600);
 }
 
 std::shared_ptr<TokenStore> NullStore() {

@@ -24,7 +24,7 @@ struct FileToken {
   std::string Parent;  // "parent_token"
   std::string Scope;   // "scope"
   std::string Token;   // "token"
-  accountutil::Time Expires;  // "expires"
+  time::Instant Expires;  // "expires"
 
   friend bool operator==(const FileToken&, const FileToken&) = default;
 };

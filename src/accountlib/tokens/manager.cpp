@@ -51,7 +51,7 @@ std::shared_ptr<Manager> HTTPManager(std::string server, std::string token,
 Result<std::string> RestrictScope(const std::string& server, const std::string& token,
                                   const std::vector<std::string>& scopes,
                                   std::shared_ptr<accountutil::Transport> transport) {
-  accountutil::JSONWriter w;
+  json::Writer w;
   w.BeginObject();
   w.Key("scope");
   w.StringList(scopes);

@@ -10,17 +10,16 @@
 #include <fstream>
 
 #include "accountlib/tokens/file_store.h"
-#include "accountlib/util/files.h"
 #include "testing/accountserver/accountserver.h"
+#include "utils/files/read_file.h"
 
 namespace vyn::tokens {
 namespace {
 
-using accountutil::Time;
 using testing::AccountServer;
 using testing::Reply;
 
-const Time kNow = Time::FromUnix(1800000000, 500000000);  // 2027-01-15T08:00:00.5Z
+const time::Instant kNow = time::Instant::FromUnix(1800000000, 500000000);  // 2027-01-15T08:00:00.5Z
 
 class FileStoreTest : public ::testing::Test {
  protected:
@@ -36,7 +35,7 @@ class FileStoreTest : public ::testing::Test {
     accountutil::SetClock(nullptr);
     std::filesystem::remove_all(dir);
   }
-  std::string Content() { return **accountutil::ReadFileIfExists(file); }
+  std::string Content() { return **files::ReadFileIfExists(file); }
   void Write(const std::string& s) { std::ofstream(file, std::ios::binary) << s; }
   mode_t Mode() {
     struct stat st;

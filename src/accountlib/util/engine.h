@@ -87,7 +87,7 @@ Result<std::string> EncodeBody(const T& body) {
   if (Error err = ValidateValue(body)) {
     return errors::New(format::Sprintf("Got an illegal request body: %s", err.Text()));
   }
-  JSONWriter w;
+  json::Writer w;
   WriteJSON(w, body);
   return w.Finish();
 }

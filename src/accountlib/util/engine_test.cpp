@@ -31,7 +31,7 @@ struct Body {
   std::string id;
   std::string text;
 };
-void WriteJSON(JSONWriter& w, const Body& b) {
+void WriteJSON(json::Writer& w, const Body& b) {
   w.BeginObject();
   w.Key("id");
   w.String(b.id);
@@ -39,7 +39,7 @@ void WriteJSON(JSONWriter& w, const Body& b) {
   w.String(b.text);
   w.EndObject();
 }
-void WriteJSON(JSONWriter& w, const std::vector<Body>& list) {
+void WriteJSON(json::Writer& w, const std::vector<Body>& list) {
   w.BeginArray();
   for (const auto& b : list) WriteJSON(w, b);
   w.EndArray();

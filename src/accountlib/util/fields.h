@@ -64,7 +64,7 @@ class FieldDecoder {
       r_.Uint(key, v);
     } else if constexpr (std::is_same_v<T, double>) {
       r_.Double(key, v);
-    } else if constexpr (std::is_same_v<T, accountutil::Time>) {
+    } else if constexpr (std::is_same_v<T, time::Instant>) {
       r_.Time(key, v);
     } else if constexpr (std::is_same_v<T, JSON>) {
       r_.Raw(key, v);
@@ -91,7 +91,7 @@ class FieldDecoder {
 
 class FieldEncoder {
  public:
-  explicit FieldEncoder(JSONWriter& w) : w_(w) {}
+  explicit FieldEncoder(json::Writer& w) : w_(w) {}
 
   template <class T>
   void operator()(const char* key, const T& v, Omit omit) {
@@ -124,7 +124,7 @@ class FieldEncoder {
       w_.Uint(v);
     } else if constexpr (std::is_same_v<T, double>) {
       w_.Double(v);
-    } else if constexpr (std::is_same_v<T, accountutil::Time>) {
+    } else if constexpr (std::is_same_v<T, time::Instant>) {
       w_.String(FormatRFC3339NanoLocal(v));
     } else if constexpr (std::is_same_v<T, JSON>) {
       w_.Value(v);
@@ -150,7 +150,7 @@ class FieldEncoder {
     }
   }
 
-  JSONWriter& w_;
+  json::Writer& w_;
 };
 
 }  // namespace internal
@@ -166,7 +166,7 @@ Error Decode(const JSON& j, R& out) {
 
 template <class R>
   requires HasFieldTable<R>
-void WriteJSON(JSONWriter& w, const R& record) {
+void WriteJSON(json::Writer& w, const R& record) {
   w.BeginObject();
   internal::FieldEncoder visit(w);
   VisitFields(visit, record);

@@ -23,7 +23,7 @@ struct Sample {
   bool Flag = false;                                     // "flag"
   uint64_t Count = 0;                                    // "count"
   double Ratio = 0;                                      // "ratio"
-  Time When;                                             // "when"
+  time::Instant When;                                    // "when"
   std::optional<std::string> Note;                       // "note", kEmpty
   std::optional<std::vector<std::string>> Tags;          // "tags": null when absent
   std::shared_ptr<Part> Main;                            // "main", kEmpty
@@ -47,7 +47,7 @@ void VisitFields(V& visit, R& r) {
 }
 
 std::string Write(const Sample& s) {
-  JSONWriter w;
+  json::Writer w;
   WriteJSON(w, s);
   return w.str();
 }
@@ -61,7 +61,7 @@ TEST(FieldTable, WritesInTableOrderWithTheOmitRules) {
   full.Flag = true;
   full.Count = 18446744073709551615u;
   full.Ratio = 0.25;
-  full.When = Time::FromUnix(Time::kZeroUnixSeconds);
+  full.When = time::Instant::FromUnix(time::Instant::kZeroUnixSeconds);
   full.Note = "";
   full.Tags = std::vector<std::string>{};
   full.Main = std::make_shared<Part>(Part{"m", 1});
@@ -81,7 +81,7 @@ TEST(FieldTable, ReadsWhatItWritesAndLeavesMissingMembersAlone) {
                           s));
   EXPECT_EQ(s.Text, "t");
   EXPECT_EQ(s.Count, 7u);
-  EXPECT_EQ(s.When, Time::FromUnix(1494491532, 500000000));
+  EXPECT_EQ(s.When, time::Instant::FromUnix(1494491532, 500000000));
   EXPECT_EQ(s.Note, "kept");
   EXPECT_EQ(s.Tags, std::vector<std::string>{"x"});
   ASSERT_TRUE(s.Main);

@@ -68,10 +68,6 @@ Result<JSON> ParseJSON(std::string_view text) {
   }
 }
 
-Error TypeError(const JSON& value, std::string_view key, std::string_view want) {
-  return json::TypeError(value, key, want);
-}
-
 void FieldReader::Int(const char* key, int64_t& out) {
   const JSON* v = Find(key);
   if (!v) return;
@@ -102,7 +98,7 @@ void FieldReader::Double(const char* key, double& out) {
   out = v->get<double>();
 }
 
-void FieldReader::Time(const char* key, accountutil::Time& out) {
+void FieldReader::Time(const char* key, time::Instant& out) {
   const JSON* v = Find(key);
   if (!v) return;
   if (!v->is_string()) {
@@ -111,10 +107,10 @@ void FieldReader::Time(const char* key, accountutil::Time& out) {
   }
   const std::string& text = v->get_ref<const std::string&>();
   if (text.empty()) {
-    out = Time::Zero();
+    out = time::Instant::Zero();
     return;
   }
-  Result<accountutil::Time> t = ParseRFC3339(text);
+  Result<time::Instant> t = ParseRFC3339(text);
   if (Set(t.ok() ? Error() : t.error())) out = *t;
 }
 
@@ -132,14 +128,14 @@ void FieldReader::OptionalStringList(const char* key,
 
 Error Decode(const JSON& j, std::string& out) {
   if (j.is_null()) return Error();
-  if (!j.is_string()) return TypeError(j, "", "string");
+  if (!j.is_string()) return json::TypeError(j, "", "string");
   out = j.get<std::string>();
   return Error();
 }
 
 Error Decode(const JSON& j, int64_t& out) {
   if (j.is_null()) return Error();
-  if (!j.is_number_integer()) return TypeError(j, "", "integer");
+  if (!j.is_number_integer()) return json::TypeError(j, "", "integer");
   out = j.get<int64_t>();
   return Error();
 }

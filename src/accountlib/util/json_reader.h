@@ -42,9 +42,6 @@ Result<JSON> ParseJSON(std::string_view text);
 // cut-off value. Strings and nesting are followed; the content is not checked.
 Result<size_t> ScanJSONValue(std::string_view text, size_t pos);
 
-// An error for a JSON value of the wrong kind.
-Error TypeError(const JSON& value, std::string_view key, std::string_view want);
-
 // Decoders of the basic kinds, so lists of them work with `DecodeList`.
 Error Decode(const JSON& j, std::string& out);
 Error Decode(const JSON& j, int64_t& out);
@@ -89,7 +86,7 @@ class FieldReader : public json::FieldReader {
   void Double(const char* key, double& out);
   void Bool(const char* key, bool& out) { json::FieldReader::Bool(key, out); }
   // RFC 3339 text; the empty text gives the zero time.
-  void Time(const char* key, accountutil::Time& out);
+  void Time(const char* key, time::Instant& out);
   void StringList(const char* key, std::vector<std::string>& out);
   void OptionalStringList(const char* key, std::optional<std::vector<std::string>>& out);
   // Any JSON value, kept as it is.
@@ -119,7 +116,7 @@ class FieldReader : public json::FieldReader {
 template <class T>
 Error DecodeList(const JSON& j, std::vector<T>& out) {
   if (j.is_null()) return Error();
-  if (!j.is_array()) return TypeError(j, "", "array");
+  if (!j.is_array()) return json::TypeError(j, "", "array");
   std::vector<T> list(j.size());
   for (size_t i = 0; i < j.size(); i++) {
     if (Error err = Decode(j[i], list[i])) return err;
@@ -133,7 +130,7 @@ Error DecodeList(const JSON& j, std::vector<T>& out) {
 template <class T>
 Error DecodeMap(const JSON& j, std::map<std::string, T>& out) {
   if (j.is_null()) return Error();
-  if (!j.is_object()) return TypeError(j, "", "object");
+  if (!j.is_object()) return json::TypeError(j, "", "object");
   std::map<std::string, T> map;
   for (const auto& [key, value] : j.items()) {
     if (Error err = Decode(value, map[key])) return err;

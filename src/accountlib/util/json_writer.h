@@ -1,34 +1,18 @@
-// The ordered JSON writer behind every request body and stored token, as
-// the account client names it: `json::Writer` of utils/json with the
-// account server's escaping of backspace and form feed (\u0008, \u000c).
+// How records with a field table (fields.h) are written: as an object, in
+// field order, through `json::Writer` of utils/json, whose default escaping
+// of backspace and form feed (\u0008, \u000c) is the account server's.
 //
-//   JSONWriter w;
-//   w.BeginObject();
-//   w.Key("id");   w.String("demo");
-//   w.Key("euis"); w.Null();
-//   w.EndObject();
-//   w.Finish();   // {"id":"demo","euis":null} and one line feed
+//   json::Writer w;
+//   WriteJSON(w, record);   // {"id":"demo","euis":null}
 #pragma once
-
-#include <string>
-#include <string_view>
 
 #include "accountlib/util/json_reader.h"
 #include "utils/json/writer.h"
 
 namespace vyn::accountutil {
 
-using JSONWriter = json::Writer;
-
-// Records with a field table (fields.h) write through it, as an object.
 template <class R>
   requires HasFieldTable<R>
-void WriteJSON(JSONWriter& w, const R& record);
-
-// `s` as a JSON string literal (`json::Quote`).
-std::string QuoteJSON(std::string_view s);
-// `v` in the shortest text that reads back to the same float64 (`json::Number`);
-// null for NaN and the infinities.
-std::string JSONNumber(double v);
+void WriteJSON(json::Writer& w, const R& record);
 
 }  // namespace vyn::accountutil

@@ -4,6 +4,7 @@
 #include "accountlib/util/json_reader.h"
 #include "accountlib/util/time.h"
 #include "accountlib/util/url.h"
+#include "utils/time/rfc3339.h"
 
 namespace vyn::accountutil {
 namespace {
@@ -16,18 +17,18 @@ TEST(ParseJSON, FirstValueAndErrors) {
 }
 
 TEST(Time, FormatsAndParsesRFC3339) {
-  const Time t = *ParseRFC3339("2017-05-11T10:32:12.520+02:00");
-  EXPECT_EQ(FormatRFC3339Nano(t, 0), "2017-05-11T08:32:12.52Z");
-  EXPECT_EQ(FormatRFC3339Nano(t, 3600), "2017-05-11T09:32:12.52+01:00");
-  EXPECT_EQ(FormatRFC3339Nano(Time::Zero(), 0), "0001-01-01T00:00:00Z");
+  const time::Instant t = *ParseRFC3339("2017-05-11T10:32:12.520+02:00");
+  EXPECT_EQ(time::FormatRFC3339(t, 0), "2017-05-11T08:32:12.52Z");
+  EXPECT_EQ(time::FormatRFC3339(t, 3600), "2017-05-11T09:32:12.52+01:00");
+  EXPECT_EQ(time::FormatRFC3339(time::Instant::Zero(), 0), "0001-01-01T00:00:00Z");
   EXPECT_TRUE(ParseRFC3339("0001-01-01T00:00:00Z")->IsZero());
-  EXPECT_EQ(*ParseRFC3339("1970-01-01T00:00:01.000000001Z"), Time::FromUnix(1, 1));
+  EXPECT_EQ(*ParseRFC3339("1970-01-01T00:00:01.000000001Z"), time::Instant::FromUnix(1, 1));
   for (const char* bad : {"2017-05-11 10:32:12Z", "2017-05-11T10:32:12", "2017-02-30T00:00:00Z",
                           "2017-05-11T10:32:12.Z", "x"}) {
     EXPECT_FALSE(ParseRFC3339(bad).ok()) << bad;
   }
-  EXPECT_EQ(Time::FromUnix(10, 500000000).Add(std::chrono::milliseconds(-600)),
-            Time::FromUnix(9, 900000000));
+  EXPECT_EQ(time::Instant::FromUnix(10, 500000000).Add(std::chrono::milliseconds(-600)),
+            time::Instant::FromUnix(9, 900000000));
 }
 
 TEST(URL, EscapesPathSegmentsAndComparesOrigins) {

@@ -11,7 +11,7 @@ namespace {
 
 class SystemClock : public Clock {
  public:
-  Time Now() const override { return Time::FromTimePoint(std::chrono::system_clock::now()); }
+  time::Instant Now() const override { return time::Instant::FromTimePoint(std::chrono::system_clock::now()); }
 };
 
 std::mutex clock_mu;
@@ -22,34 +22,32 @@ std::shared_ptr<Clock>& CurrentClock() {
 
 }  // namespace
 
-std::string FormatRFC3339Nano(Time t, int offset_seconds) { return time::FormatRFC3339(t, offset_seconds); }
-
-int LocalOffsetSeconds(Time t) {
+int LocalOffsetSeconds(time::Instant t) {
   std::time_t tt = static_cast<std::time_t>(t.unix_seconds);
   std::tm tm{};
   if (localtime_r(&tt, &tm) == nullptr) return 0;
   return static_cast<int>(tm.tm_gmtoff);
 }
 
-std::string FormatRFC3339NanoLocal(Time t) {
+std::string FormatRFC3339NanoLocal(time::Instant t) {
   // The zero time has no meaningful local zone; it is written in UTC.
-  return FormatRFC3339Nano(t, t.IsZero() ? 0 : LocalOffsetSeconds(t));
+  return time::FormatRFC3339(t, t.IsZero() ? 0 : LocalOffsetSeconds(t));
 }
 
-Result<Time> ParseRFC3339(std::string_view s) {
+Result<time::Instant> ParseRFC3339(std::string_view s) {
   time::RFC3339Syntax syntax;
   syntax.lower_case_letters = true;
   syntax.comma_fraction = false;
-  Result<Time> t = time::ParseRFC3339(s, syntax);
+  Result<time::Instant> t = time::ParseRFC3339(s, syntax);
   if (!t.ok()) return errors::New(format::Sprintf("parsing time %q: not RFC 3339", std::string(s)));
   return t;
 }
 
-Time FakeClock::Now() const {
+time::Instant FakeClock::Now() const {
   std::lock_guard<std::mutex> lock(mu_);
   return now_;
 }
-void FakeClock::Set(Time t) {
+void FakeClock::Set(time::Instant t) {
   std::lock_guard<std::mutex> lock(mu_);
   now_ = t;
 }
@@ -58,7 +56,7 @@ void FakeClock::Advance(std::chrono::nanoseconds d) {
   now_ = now_.Add(d);
 }
 
-Time Now() {
+time::Instant Now() {
   std::shared_ptr<Clock> clock;
   {
     std::lock_guard<std::mutex> lock(clock_mu);

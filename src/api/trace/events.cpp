@@ -9,6 +9,7 @@
 #include "api/trace/trace.h"
 #include "common/pseudorandom/pseudorandom.h"
 #include "common/random/random.h"
+#include "utils/base64/base64.h"
 
 namespace vyn::trace {
 namespace {
@@ -58,7 +59,7 @@ Trace NewEvent(std::optional<Trace> parent, std::string_view event, std::initial
 void Trace::GenID() {
   uint8_t bytes[16];
   Rand().FillBytes(bytes);
-  ID = random::Base64URL(bytes);
+  ID = base64::Encode(bytes, base64::kRawURL);
 }
 
 Result<Trace> Trace::WithEvent(std::string_view event, std::initializer_list<format::Arg> keyvals) const& {

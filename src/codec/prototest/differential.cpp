@@ -138,7 +138,7 @@ std::string ListDiff(const FieldInfo& f, const void* p, const pb::Message& m, co
 
 const void* Present(const FieldInfo& f, const void* p) {
   if (f.kind == Kind::kMessage && (f.label == Label::kOptional || f.label == Label::kMember))
-    return static_cast<const codec::OwnedBase*>(p)->base();
+    return static_cast<const owned::Holder<codec::Message>*>(p)->base();
   if (f.kind == Kind::kCustom && f.label == Label::kOptional) return f.optional->get(p);
   return p;
 }

@@ -124,9 +124,9 @@ void Value(const FieldInfo& f, void* p, std::mt19937_64& rng, int depth) {
     if (f.label == Label::kSingle) return Fill(*static_cast<codec::Message*>(p), rng, depth + 1);
     // A oneof member always holds its record: one without encodes as an
     // unset oneof, which is a rule of its own, tested apart.
-    auto* owned = static_cast<codec::OwnedBase*>(p);
+    auto* holder = static_cast<owned::Holder<codec::Message>*>(p);
     if (f.label == Label::kMember || (depth < kMaxDepth && Chance(rng, 70)))
-      Fill(*owned->Ensure(f.Nested()), rng, depth + 1);
+      Fill(*holder->Ensure(f.Nested()), rng, depth + 1);
     return;
   }
   if (f.kind == Kind::kCustom) {

@@ -79,10 +79,8 @@ int64_t VYNRandom::Intn(int64_t n) {
 std::string VYNRandom::String(int n) {
   if (n <= 0) return "";
   std::vector<uint8_t> bytes = Bytes(static_cast<size_t>(n) * 6 / 8);
-  return Base64URL(bytes);
+  return base64::Encode(bytes, base64::kRawURL);
 }
-
-std::string Base64URL(std::span<const uint8_t> data) { return base64::Encode(data, base64::kRawURL); }
 
 std::shared_ptr<Interface> New() { return std::make_shared<VYNRandom>(SystemSource()); }
 

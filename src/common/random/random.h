@@ -69,7 +69,4 @@ std::shared_ptr<Interface> New();
 // The process-wide cryptographic source, made on first use.
 Interface& Global();
 
-// URL-safe Base64 without padding.
-std::string Base64URL(std::span<const uint8_t> data);
-
 }  // namespace vyn::random

@@ -5,6 +5,8 @@
 #include <deque>
 #include <set>
 
+#include "utils/base64/base64.h"
+
 namespace vyn::random {
 namespace {
 
@@ -47,7 +49,7 @@ TEST(CryptoRandom, StringIsURLSafeBase64OfTheBytes) {
   auto source = std::make_shared<ScriptedSource>(std::deque<uint8_t>{0xFB, 0xFF, 0xBF});
   VYNRandom r(source);
   EXPECT_EQ(r.String(4), "-_-_");
-  EXPECT_EQ(Base64URL(std::vector<uint8_t>{0xFB, 0xFF}), "-_8");
+  EXPECT_EQ(base64::Encode(std::vector<uint8_t>{0xFB, 0xFF}, base64::kRawURL), "-_8");
 }
 
 TEST(CryptoRandom, EmptyDrawsReadNothing) {

@@ -6,8 +6,6 @@
 
 namespace vyn::types {
 
-std::string Base64Encode(std::span<const uint8_t> data) { return base64::Encode(data); }
-
 Result<std::vector<uint8_t>> Base64Decode(std::string_view text) {
   base64::Decoded decoded = base64::DecodeBytes(text);
   if (!decoded.illegal_at) return std::move(decoded.bytes);

@@ -1,11 +1,11 @@
-// The ordered JSON writer of the application message records:
-// `json::Writer` of utils/json with backspace and form feed written \b and
+// How the application message records are written: `json::Writer` of
+// utils/json with `kRecordEscapes`, backspace and form feed written \b and
 // \f, as the network's other writers of these records do. Keys come in
 // field order, 32-bit floats print as the short decimal a person wrote
 // (868.1, not 868.0999755859375) and integral floats without a fraction
 // (-110).
 //
-//   JSONWriter w;
+//   json::Writer w(kRecordEscapes);
 //   w.BeginObject();
 //   w.Key("frequency");
 //   w.Float32(868.1f);
@@ -28,15 +28,12 @@
 
 namespace vyn::types {
 
-class JSONWriter : public json::Writer {
- public:
-  JSONWriter() : json::Writer(json::ControlEscapes::kShort) {}
-};
+// The escaping of control characters in every record text.
+inline constexpr json::ControlEscapes kRecordEscapes = json::ControlEscapes::kShort;
 
-// Standard Base64 with padding (`base64::Encode`), and its reverse; decoding
-// fails with "illegal base64 data at input byte N", a cut-off last group
-// named by where it starts.
-std::string Base64Encode(std::span<const uint8_t> data);
+// The reverse of standard padded Base64 (`base64::Encode`) for the records'
+// byte fields; fails with "illegal base64 data at input byte N", a cut-off
+// last group named by where it starts (base64::Decode names its end).
 Result<std::vector<uint8_t>> Base64Decode(std::string_view text);
 
 }  // namespace vyn::types

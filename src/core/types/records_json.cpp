@@ -39,7 +39,7 @@ bool IsEmpty(const T& v) {
 
 class FieldWriter {
  public:
-  explicit FieldWriter(JSONWriter& w) : w_(w) {}
+  explicit FieldWriter(json::Writer& w) : w_(w) {}
 
   template <class T>
   void operator()(std::string_view key, const T& value, Omit omit) {
@@ -92,11 +92,11 @@ class FieldWriter {
     }
   }
 
-  JSONWriter& w_;
+  json::Writer& w_;
 };
 
 template <class R>
-void WriteRecord(JSONWriter& w, const R& record) {
+void WriteRecord(json::Writer& w, const R& record) {
   w.BeginObject();
   FieldWriter visit(w);
   internal::VisitFields(visit, record);
@@ -173,17 +173,17 @@ errors::Error ReadRecord(const nlohmann::json& j, R& out, std::string_view name)
 
 }  // namespace
 
-void WriteJSON(JSONWriter& w, const LocationMetadata& v) { WriteRecord(w, v); }
-void WriteJSON(JSONWriter& w, const GatewayMetadata& v) { WriteRecord(w, v); }
-void WriteJSON(JSONWriter& w, const Metadata& v) { WriteRecord(w, v); }
-void WriteJSON(JSONWriter& w, const UplinkMessage& v) { WriteRecord(w, v); }
-void WriteJSON(JSONWriter& w, const DownlinkMessage& v) { WriteRecord(w, v); }
-void WriteJSON(JSONWriter& w, const Activation& v) { WriteRecord(w, v); }
-void WriteJSON(JSONWriter& w, const ErrorEventData& v) { WriteRecord(w, v); }
-void WriteJSON(JSONWriter& w, const ActivationEventData& v) { WriteRecord(w, v); }
-void WriteJSON(JSONWriter& w, const DownlinkEventConfigInfo& v) { WriteRecord(w, v); }
-void WriteJSON(JSONWriter& w, const DownlinkEventData& v) { WriteRecord(w, v); }
-void WriteJSON(JSONWriter& w, const EventData& v) {
+void WriteJSON(json::Writer& w, const LocationMetadata& v) { WriteRecord(w, v); }
+void WriteJSON(json::Writer& w, const GatewayMetadata& v) { WriteRecord(w, v); }
+void WriteJSON(json::Writer& w, const Metadata& v) { WriteRecord(w, v); }
+void WriteJSON(json::Writer& w, const UplinkMessage& v) { WriteRecord(w, v); }
+void WriteJSON(json::Writer& w, const DownlinkMessage& v) { WriteRecord(w, v); }
+void WriteJSON(json::Writer& w, const Activation& v) { WriteRecord(w, v); }
+void WriteJSON(json::Writer& w, const ErrorEventData& v) { WriteRecord(w, v); }
+void WriteJSON(json::Writer& w, const ActivationEventData& v) { WriteRecord(w, v); }
+void WriteJSON(json::Writer& w, const DownlinkEventConfigInfo& v) { WriteRecord(w, v); }
+void WriteJSON(json::Writer& w, const DownlinkEventData& v) { WriteRecord(w, v); }
+void WriteJSON(json::Writer& w, const EventData& v) {
   std::visit([&w](const auto& data) { WriteJSON(w, data); }, v);
 }
 

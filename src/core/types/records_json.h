@@ -28,17 +28,17 @@
 namespace vyn::types {
 
 // Writers of one record into a document being written.
-void WriteJSON(JSONWriter& w, const LocationMetadata& v);
-void WriteJSON(JSONWriter& w, const GatewayMetadata& v);
-void WriteJSON(JSONWriter& w, const Metadata& v);
-void WriteJSON(JSONWriter& w, const UplinkMessage& v);
-void WriteJSON(JSONWriter& w, const DownlinkMessage& v);
-void WriteJSON(JSONWriter& w, const Activation& v);
-void WriteJSON(JSONWriter& w, const ErrorEventData& v);
-void WriteJSON(JSONWriter& w, const ActivationEventData& v);
-void WriteJSON(JSONWriter& w, const DownlinkEventConfigInfo& v);
-void WriteJSON(JSONWriter& w, const DownlinkEventData& v);
-void WriteJSON(JSONWriter& w, const EventData& v);
+void WriteJSON(json::Writer& w, const LocationMetadata& v);
+void WriteJSON(json::Writer& w, const GatewayMetadata& v);
+void WriteJSON(json::Writer& w, const Metadata& v);
+void WriteJSON(json::Writer& w, const UplinkMessage& v);
+void WriteJSON(json::Writer& w, const DownlinkMessage& v);
+void WriteJSON(json::Writer& w, const Activation& v);
+void WriteJSON(json::Writer& w, const ErrorEventData& v);
+void WriteJSON(json::Writer& w, const ActivationEventData& v);
+void WriteJSON(json::Writer& w, const DownlinkEventConfigInfo& v);
+void WriteJSON(json::Writer& w, const DownlinkEventData& v);
+void WriteJSON(json::Writer& w, const EventData& v);
 
 // Readers of one record from a parsed value; null changes nothing.
 errors::Error ReadJSON(const nlohmann::json& j, LocationMetadata& out);
@@ -61,7 +61,7 @@ Result<nlohmann::json> ParseJSON(std::string_view text);
 // ("json: unsupported value: NaN").
 template <class T>
 Result<std::string> MarshalJSON(const T& value) {
-  JSONWriter w;
+  json::Writer w(types::kRecordEscapes);
   WriteJSON(w, value);
   if (w.error()) return w.error();
   return w.Text();

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "utils/base64/base64.h"
+
 namespace vyn::types {
 namespace {
 
@@ -149,11 +151,11 @@ TEST(Records, FloatForms) {
                                    {1e20f, "100000000000000000000"}, {-0.000001f, "-0.000001"}, {0, "0"},
                                    {-0.0f, "-0"}, {1.5e-5f, "0.000015"}};
   for (const Case& c : cases) {
-    JSONWriter w;
+    json::Writer w(types::kRecordEscapes);
     w.Float32(c.f32);
     EXPECT_EQ(w.Text(), c.want);
   }
-  JSONWriter w;
+  json::Writer w(types::kRecordEscapes);
   w.Float64(868.1f);  // the float32 seen as float64 keeps its binary digits
   EXPECT_EQ(w.Text(), "868.0999755859375");
 }
@@ -220,11 +222,11 @@ TEST(Base64, RoundTrip) {
   for (size_t n = 0; n < 8; n++) {
     std::vector<uint8_t> data(n);
     for (size_t i = 0; i < n; i++) data[i] = static_cast<uint8_t>(0xF0 + i);
-    Result<std::vector<uint8_t>> back = Base64Decode(Base64Encode(data));
+    Result<std::vector<uint8_t>> back = Base64Decode(base64::Encode(data));
     ASSERT_TRUE(back.ok());
     EXPECT_EQ(*back, data);
   }
-  EXPECT_EQ(Base64Encode(std::vector<uint8_t>{'h', 'i'}), "aGk=");
+  EXPECT_EQ(base64::Encode(std::vector<uint8_t>{'h', 'i'}), "aGk=");
   EXPECT_EQ(Base64Decode("aG==k").error().Text(), "illegal base64 data at input byte 2");
 }
 

@@ -23,7 +23,7 @@ struct Info {
   std::string Version;
   std::string Commit;
   // The zero time when the text gives no date or one that is not RFC 3339.
-  Timestamp Date;
+  time::Instant Date;
   // The SHA-256 of the archive in hexadecimal, empty when the store gives none.
   std::string Sha256;
 };

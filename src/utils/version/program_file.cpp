@@ -9,23 +9,14 @@
 #include <cstring>
 
 #include "common/format/format.h"
-#include "utils/files/atomic_write.h"
-#include "utils/files/directories.h"
+#include "utils/files/system_error.h"
 
 namespace vyn::version {
-namespace {
-
-errors::Error SystemError(std::string_view operation, std::string_view path, int code) {
-  return errors::New(format::Sprintf("%s %s: %s", operation, path, std::strerror(code)));
-}
-
-}  // namespace
-
 const Result<std::string>& ExecutablePath() {
   static const Result<std::string> path = []() -> Result<std::string> {
     std::string buffer(4096, '\0');
     ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (n < 0) return SystemError("readlink", "/proc/self/exe", errno);
+    if (n < 0) return files::SystemError("readlink", "/proc/self/exe", errno);
     if (size_t(n) >= buffer.size()) return errors::New("readlink /proc/self/exe: path too long");
     buffer.resize(size_t(n));
     return buffer;
@@ -35,12 +26,8 @@ const Result<std::string>& ExecutablePath() {
 
 Result<mode_t> FileMode(const std::string& path) {
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return SystemError("stat", path, errno);
+  if (stat(path.c_str(), &st) != 0) return files::SystemError("stat", path, errno);
   return mode_t(st.st_mode & 07777);
-}
-
-errors::Error WriteFileDurably(const std::string& path, std::string_view content, mode_t mode) {
-  return files::WriteFileAtomic(path, content, mode);
 }
 
 void RemoveQuietly(const std::string& path) { unlink(path.c_str()); }
@@ -51,7 +38,5 @@ errors::Error Rename(const std::string& from, const std::string& to) {
   }
   return {};
 }
-
-errors::Error SyncParentDirectory(const std::string& path) { return files::SyncDirectoryOf(path); }
 
 }  // namespace vyn::version

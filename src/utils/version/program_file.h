@@ -1,5 +1,6 @@
 // The file operations that replace the program file: locating the running
-// program, writing its successor durably, and the renames that swap the two.
+// program and the renames that swap it with its successor (written durably
+// by files::WriteFileAtomic).
 //
 // Every function returns an error value with the failing operation, the path
 // and the system's reason ("rename /usr/bin/vynctl /usr/bin/vynctl.old:
@@ -22,21 +23,11 @@ const Result<std::string>& ExecutablePath();
 // The permission bits (with set-id and sticky bits) of the file at `path`.
 Result<mode_t> FileMode(const std::string& path);
 
-// Writes `content` to a new file at `path` with permission bits `mode`,
-// replacing whatever was there (a link at `path` is replaced, never
-// followed), and flushes it to disk before returning (files::WriteFileAtomic).
-// On failure no partial file is left.
-errors::Error WriteFileDurably(const std::string& path, std::string_view content, mode_t mode);
-
 // Removes the file at `path` if it is there; failures are ignored (used to
 // clean up after a failed step).
 void RemoveQuietly(const std::string& path);
 
 // Renames `from` to `to`, replacing `to`.
 errors::Error Rename(const std::string& from, const std::string& to);
-
-// Flushes the directory entries of the directory holding `path` to disk, so
-// that finished renames survive a crash.
-errors::Error SyncParentDirectory(const std::string& path);
 
 }  // namespace vyn::version

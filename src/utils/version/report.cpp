@@ -34,7 +34,7 @@ void ReportVersion(log::Interface& logger, const BuildInfo& build, const Store& 
   logger.Warn("This is not the latest official vynctl build");
   if (*built < latest->Date) {
     logger.Warnf("The newest vynctl build is %s newer.",
-                 format::DurationString(Sub(latest->Date, *built)));
+                 format::DurationString(time::Sub(latest->Date, *built)));
   } else {
     logger.Warn(
         "Your vynctl build is newer than the latest official one, which is fine if you're a "

@@ -1,6 +1,8 @@
 #include "utils/version/selfupdate.h"
 
 #include "common/format/format.h"
+#include "utils/files/atomic_write.h"
+#include "utils/files/directories.h"
 
 namespace vyn::version {
 namespace {
@@ -17,7 +19,7 @@ bool Replace(log::Interface& logger, const UpdateOptions& options, const std::st
   logger.Info("Replacing local binary...");
   const std::string fresh = program + ".new";
   const std::string old = program + ".old";
-  if (auto err = WriteFileDurably(fresh, content, *mode)) {
+  if (auto err = files::WriteFileAtomic(fresh, content, *mode)) {
     logger.WithError(err)->Fatal("Could not write new binary to filesystem");
     return false;
   }
@@ -35,7 +37,7 @@ bool Replace(log::Interface& logger, const UpdateOptions& options, const std::st
   }
   // The renames are made durable; should that fail, the update has still
   // happened for this run, and both files are complete on disk.
-  SyncParentDirectory(program).Ignore();
+  files::SyncDirectoryOf(program).Ignore();
   return true;
 }
 
@@ -65,12 +67,12 @@ void Selfupdate(log::Interface& logger, const std::string& name, const UpdateOpt
     }
     if (*built > latest->Date) {
       logger.Infof("Your build is %s newer than the build on the server",
-                   format::DurationString(Sub(*built, latest->Date)));
+                   format::DurationString(time::Sub(*built, latest->Date)));
       logger.Info("Not proceeding with the update");
       return;
     }
     logger.Infof("The build on the server is %s newer than yours",
-                 format::DurationString(Sub(latest->Date, *built)));
+                 format::DurationString(time::Sub(latest->Date, *built)));
   }
 
   logger.Infof("Downloading the latest %s...", name);

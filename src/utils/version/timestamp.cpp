@@ -4,11 +4,11 @@
 
 namespace vyn::version {
 
-std::optional<Timestamp> ParseRFC3339(std::string_view text) {
+std::optional<time::Instant> ParseRFC3339(std::string_view text) {
   time::RFC3339Syntax syntax;
   syntax.drop_long_fractions = true;
   syntax.year_zero = false;
-  Result<Timestamp> t = time::ParseRFC3339(text, syntax);
+  Result<time::Instant> t = time::ParseRFC3339(text, syntax);
   if (!t.ok()) return std::nullopt;
   return *t;
 }

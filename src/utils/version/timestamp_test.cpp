@@ -20,7 +20,7 @@ TEST(ParseRFC3339, ReadsDatesWithZonesAndFractions) {
       {"2026-12-21T21:22:41.5Z", 1797888161, 500000000},
       {"2026-12-21T21:22:41.123456789123Z", 1797888161, 123456789},
       {"2024-02-29T00:00:00Z", 1709164800, 0},
-      {"0001-01-01T00:00:00Z", Timestamp::kZeroUnixSeconds, 0},
+      {"0001-01-01T00:00:00Z", time::Instant::kZeroUnixSeconds, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -47,16 +47,16 @@ TEST(ParseRFC3339, RefusesEverythingElse) {
 TEST(Sub, PrintsAsHoursMinutesSeconds) {
   auto a = *ParseRFC3339("2026-12-22T23:25:46Z");
   auto b = *ParseRFC3339("2026-12-21T21:22:41Z");
-  EXPECT_EQ(format::DurationString(Sub(a, b)), "26h3m5s");
-  EXPECT_EQ(format::DurationString(Sub(b, a)), "-26h3m5s");
+  EXPECT_EQ(format::DurationString(time::Sub(a, b)), "26h3m5s");
+  EXPECT_EQ(format::DurationString(time::Sub(b, a)), "-26h3m5s");
   auto c = *ParseRFC3339("2026-12-21T21:22:41.25Z");
-  EXPECT_EQ(format::DurationString(Sub(c, b)), "250ms");
+  EXPECT_EQ(format::DurationString(time::Sub(c, b)), "250ms");
 }
 
 TEST(Sub, ClampsSpansBeyondTheNanosecondRange) {
   auto built = *ParseRFC3339("2026-12-21T21:22:41Z");
-  EXPECT_EQ(format::DurationString(Sub(built, Timestamp{})), "2562047h47m16.854775807s");
-  EXPECT_EQ(Sub(Timestamp{}, built).count(), std::numeric_limits<int64_t>::min());
+  EXPECT_EQ(format::DurationString(time::Sub(built, time::Instant{})), "2562047h47m16.854775807s");
+  EXPECT_EQ(time::Sub(time::Instant{}, built).count(), std::numeric_limits<int64_t>::min());
 }
 
 }  // namespace

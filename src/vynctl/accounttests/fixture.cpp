@@ -2,33 +2,13 @@
 
 #include <chrono>
 
+#include "utils/base64/base64.h"
+
 namespace vyn::acmdtest {
 
-namespace {
-
-std::string Base64URL(const std::string& in) {
-  static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-  std::string out;
-  size_t i = 0;
-  for (; i + 2 < in.size(); i += 3) {
-    uint32_t v = (uint8_t(in[i]) << 16) | (uint8_t(in[i + 1]) << 8) | uint8_t(in[i + 2]);
-    for (int s = 18; s >= 0; s -= 6) out += alphabet[(v >> s) & 63];
-  }
-  if (i + 1 == in.size()) {
-    uint32_t v = uint8_t(in[i]) << 16;
-    out += alphabet[(v >> 18) & 63];
-    out += alphabet[(v >> 12) & 63];
-  } else if (i + 2 == in.size()) {
-    uint32_t v = (uint8_t(in[i]) << 16) | (uint8_t(in[i + 1]) << 8);
-    for (int s = 18; s >= 6; s -= 6) out += alphabet[(v >> s) & 63];
-  }
-  return out;
-}
-
-}  // namespace
-
 std::string MakeJWT(const nlohmann::json& claims) {
-  return Base64URL(R"({"alg":"ES256","typ":"JWT"})") + "." + Base64URL(claims.dump()) + ".c2ln";
+  return base64::Encode(R"({"alg":"ES256","typ":"JWT"})", base64::kRawURL) + "." +
+         base64::Encode(claims.dump(), base64::kRawURL) + ".c2ln";
 }
 
 AccountCommandTest::AccountCommandTest() {

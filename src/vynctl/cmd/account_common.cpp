@@ -50,9 +50,7 @@ Error CheckID(const std::string& id, const std::string& argument) {
   return api::NotEmptyAndValidID(id, argument);
 }
 
-void Fail(std::string_view message, const errors::Error& err) { log::Fatal(ctx, message, err); }
-
-std::string TimeText(const accountutil::Time& t, bool local) {
+std::string TimeText(const time::Instant& t, bool local) {
   std::time_t secs = static_cast<std::time_t>(t.unix_seconds);
   std::tm tm{};
   if (local && !t.IsZero()) {

@@ -15,8 +15,10 @@
 #include "accountlib/account/account.h"
 #include "accountlib/oauth/token.h"
 #include "accountlib/util/time.h"
+#include "common/log/log.h"
 #include "core/types/identifiers.h"
 #include "utils/errors/result.h"
+#include "vynctl/cmd/context.h"
 #include "vynctl/cmd/invocation.h"
 
 namespace vyn::cmd {
@@ -54,20 +56,15 @@ std::string UserAgent();
 // that the new token carries the changed rights.
 void ForceRefresh();
 
-// Ends the run with the fatal line `message` on `ctx`, the error attached as
-// the field "error" when there is one: `log::Fatal(ctx, message, err)`.
-// Never returns, also when `ctx` is a logger whose Fatal does not end the
-// process.
-[[noreturn]] void Fail(std::string_view message, const errors::Error& err = errors::Error());
-
-// The value of `r`, or the end of the run with `message` and its error.
+// The value of `r`, or the end of the run with the fatal line `message` on
+// `ctx` and the error as its field "error" (`log::Fatal`).
 template <class T>
 T Must(Result<T> r, std::string_view message) {
-  if (!r.ok()) Fail(message, r.error());
+  if (!r.ok()) log::Fatal(ctx, message, r.error());
   return std::move(r).value();
 }
 inline void Must(const errors::Error& err, std::string_view message) {
-  if (err) Fail(message, err);
+  if (err) log::Fatal(ctx, message, err);
 }
 
 // The identifier check of the commands that take an ID: fails with
@@ -77,6 +74,6 @@ Error CheckID(const std::string& id, const std::string& argument);
 // A point in time as the tool prints it: "2016-10-06 09:52:28.766 +0000 UTC"
 // (fraction digits only as many as needed, none for whole seconds). `local`
 // selects the local zone, else UTC. The zero time prints as year 1 in UTC.
-std::string TimeText(const accountutil::Time& t, bool local);
+std::string TimeText(const time::Instant& t, bool local);
 
 }  // namespace vyn::cmd

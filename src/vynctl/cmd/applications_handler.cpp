@@ -12,12 +12,12 @@
 
 #include "common/format/format.h"
 #include "utils/errors/errors.h"
+#include "utils/files/read_file.h"
 #include "vynctl/cmd/commands.h"
 #include "vynctl/cmd/context.h"
 #include "vynctl/util/app.h"
 #include "vynctl/util/connections.h"
 #include "vynctl/util/console.h"
-#include "vynctl/util/files.h"
 #include "vynctl/util/input.h"
 
 namespace vyn::cmd {
@@ -108,7 +108,7 @@ std::string readFunction(const log::Logger& logger) {
   std::istream& in = util::Stdin();
   std::ostringstream text;
   text << in.rdbuf();
-  if (in.bad()) util::FatalWith(logger, "Could not read function from STDIN.", errors::New("read error"));
+  if (in.bad()) log::Fatal(logger, "Could not read function from STDIN.", errors::New("read error"));
   in.clear();
   std::clearerr(stdin);
   return Trimmed(text.str());
@@ -131,22 +131,22 @@ bool WantsTest() {
 
 void TestDecoder(handlerclient::ManagerClient& manager, const handler::Application& app) {
   Result<std::vector<uint8_t>> payload = util::ReadPayload();
-  if (!payload.ok()) util::FatalWith(ctx, "Could not parse the payload", payload.error());
+  if (!payload.ok()) log::Fatal(ctx, "Could not parse the payload", payload.error());
   Result<uint8_t> port = util::ReadPort();
-  if (!port.ok()) util::FatalWith(ctx, "Could not parse the port", port.error());
+  if (!port.ok()) log::Fatal(ctx, "Could not parse the port", port.error());
   Result<handler::DryUplinkResult> result = manager.DryUplink(*payload, app, *port);
-  if (!result.ok()) util::FatalWith(ctx, "Could not set the payload function", result.error());
-  if (!result->GetValid()) util::FatalWith(ctx, "Could not set the payload function: Invalid result", errors::Error());
+  if (!result.ok()) log::Fatal(ctx, "Could not set the payload function", result.error());
+  if (!result->GetValid()) log::Fatal(ctx, "Could not set the payload function: Invalid result");
   ctx->Infof("Function tested successfully. Object returned by the converter: %s", result->GetFields());
 }
 
 void TestEncoder(handlerclient::ManagerClient& manager, const handler::Application& app) {
   auto fields = util::ReadFields();
-  if (!fields.ok()) util::FatalWith(ctx, "Could not parse the fields", fields.error());
+  if (!fields.ok()) log::Fatal(ctx, "Could not parse the fields", fields.error());
   Result<uint8_t> port = util::ReadPort();
-  if (!port.ok()) util::FatalWith(ctx, "Could not parse the port", port.error());
+  if (!port.ok()) log::Fatal(ctx, "Could not parse the port", port.error());
   Result<handler::DryDownlinkResult> result = manager.DryDownlinkWithFields(*fields, app, *port);
-  if (!result.ok()) util::FatalWith(ctx, "Could not set the payload function", result.error());
+  if (!result.ok()) log::Fatal(ctx, "Could not set the payload function", result.error());
   ctx->Infof("Function tested successfully. Encoded message: %v", result->GetPayload());
 }
 
@@ -155,7 +155,7 @@ void PayloadFormatRun(Invocation& c) {
   const std::string app_id = util::GetAppID(*ctx);
   auto [conn, manager] = util::GetHandlerManager(ctx, app_id);
   Result<handler::Application> app = manager->GetApplication(app_id);
-  if (!app.ok()) util::FatalWith(ctx, "Could not get application.", app.error());
+  if (!app.ok()) log::Fatal(ctx, "Could not get application.", app.error());
   ctx->Info("Found application");
   if (app->GetPayloadFormat() == "custom") {
     for (const PayloadFunction& f : kFunctions) {
@@ -185,7 +185,7 @@ void PayloadFormatSetRun(Invocation& c) {
   } else if (errors::GetErrType(existing.error()) == "not found") {
     app.AppID = app_id;
   } else {
-    util::FatalWith(ctx, "Could not get existing application.", existing.error());
+    log::Fatal(ctx, "Could not get existing application.", existing.error());
   }
 
   const std::string& choice = c.args()[0];
@@ -193,8 +193,8 @@ void PayloadFormatSetRun(Invocation& c) {
     app.PayloadFormat = "custom";
     if (c.args().size() == 2) {
       const std::string& path = c.args()[1];
-      Result<std::string> content = util::ReadFile(path);
-      if (!content.ok()) util::FatalWith(ctx, "Could not read function file", content.error());
+      Result<std::string> content = files::ReadFile(path);
+      if (!content.ok()) log::Fatal(ctx, "Could not read function file", content.error());
       app.*f->field = *content;
       std::cout << format::Sprintf("\nFunction read from %s:\n\n%s\n", path, app.*f->field) << "\n" << std::flush;
     } else {
@@ -214,7 +214,7 @@ void PayloadFormatSetRun(Invocation& c) {
     app.PayloadFormat = choice;
   }
 
-  if (errors::Error err = manager->SetApplication(app)) util::FatalWith(ctx, "Could not update application", err);
+  if (errors::Error err = manager->SetApplication(app)) log::Fatal(ctx, "Could not update application", err);
   ctx->WithField("AppID", app_id)->Info("Updated application");
   util::CloseConn(conn);
 }
@@ -224,7 +224,7 @@ void RegisterRun(Invocation& c) {
   const std::string app_id = util::GetAppID(*ctx);
   auto [conn, manager] = util::GetHandlerManager(ctx, app_id);
   if (errors::Error err = manager->RegisterApplication(app_id)) {
-    util::FatalWith(ctx, "Could not register application", err);
+    log::Fatal(ctx, "Could not register application", err);
   }
   ctx->WithField("AppID", app_id)->Info("Registered application");
   util::CloseConn(conn);
@@ -240,7 +240,7 @@ void UnregisterRun(Invocation& c) {
   }
   auto [conn, manager] = util::GetHandlerManager(ctx, app_id);
   if (errors::Error err = manager->DeleteApplication(app_id)) {
-    util::FatalWith(ctx, "Could not unregister application", err);
+    log::Fatal(ctx, "Could not unregister application", err);
   }
   ctx->WithField("AppID", app_id)->Info("Unregistered application");
   util::CloseConn(conn);

@@ -73,7 +73,7 @@ void ClientsEdit(Invocation& c) {
   ctx = ctx->WithField("OAuthClientName", name);
   ctx->Info("Retrieving OAuth client...");
   auto found = Must(account.FindOAuthClient(name), "Could not retrieve OAuth client");
-  if (!found) Fail("No OAuth client returned by the server");
+  if (!found) log::Fatal(ctx, "No OAuth client returned by the server");
   ctx->Debug("Retrieved OAuth client");
 
   account::OAuthClient client = *found;

@@ -150,7 +150,7 @@ void CollaboratorsAdd(const Member& m, Invocation& c) {
     for (const auto& right : invalid) ctx->Warnf("Right \"%s\" is invalid and will be ignored", right);
   }
   if (rights.empty()) {
-    Fail("No list of rights supplied. Available rights are: " + JoinRights(m.table(), ", "));
+    log::Fatal(ctx, "No list of rights supplied. Available rights are: " + JoinRights(m.table(), ", "));
   }
 
   ctx->Infof("Adding %d rights to user %s on %s...", rights.size(), username, m.object(key));

@@ -38,7 +38,7 @@ constexpr const char* kDeleteExample =
 
 std::string DeviceID(const Invocation& c) {
   auto id = DeviceIDArgument(c.args()[0], "Device ID");
-  if (!id.ok()) Fail(id.error().Text());
+  if (!id.ok()) log::Fatal(ctx, id.error().Text());
   return *id;
 }
 
@@ -51,7 +51,7 @@ T FlagValue(Result<T> r, const std::string& flag) {
 // anything else (NaN included) ends the run before the Handler is asked.
 float Coordinate(double value, int bound, const char* flag, const char* name) {
   if (!(value >= -bound && value <= bound))
-    Fail(format::Sprintf("Invalid %s: %s should be in range [-%d, %d]", flag, name, bound, bound));
+    log::Fatal(ctx, format::Sprintf("Invalid %s: %s should be in range [-%d, %d]", flag, name, bound, bound));
   return static_cast<float>(value);
 }
 
@@ -79,7 +79,7 @@ DeviceChanges ReadChanges(const FlagSet& flags) {
   c.longitude = Coordinate(FlagValue(flags.GetFloat("longitude"), "longitude"), 180, "longitude", "Longitude");
   int64_t altitude = FlagValue(flags.GetInt("altitude"), "altitude");
   if (altitude < std::numeric_limits<int32_t>::min() || altitude > std::numeric_limits<int32_t>::max())
-    Fail("Invalid altitude: " + std::to_string(altitude) + " does not fit in 32 bits");
+    log::Fatal(ctx, "Invalid altitude: " + std::to_string(altitude) + " does not fit in 32 bits");
   c.altitude = static_cast<int32_t>(altitude);
   c.description = text("description");
   c.attr_set = list("attr-set");
@@ -101,7 +101,7 @@ void SetRun(Invocation& c) {
     util::CloseConn(conn);
     return;
   }
-  if (!outcome.fatal.empty()) Fail(outcome.fatal);
+  if (!outcome.fatal.empty()) log::Fatal(ctx, outcome.fatal);
   for (const std::string& error : outcome.errors) ctx->Error(error);
 
   Must(manager->SetDevice(device), "Could not update Device");

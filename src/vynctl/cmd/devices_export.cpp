@@ -37,7 +37,7 @@ std::string FlagText(Invocation& c, std::string_view name) {
 // check's text when it is not a valid ID.
 std::string DeviceID(Invocation& c) {
   Result<std::string> id = DeviceIDArgument(c.args()[0], "Device ID");
-  if (!id.ok()) util::FatalWith(ctx, id.error().Text(), errors::Error());
+  if (!id.ok()) log::Fatal(ctx, id.error().Text());
   return *id;
 }
 
@@ -48,7 +48,7 @@ void convertToABP(handlerclient::ManagerClient& client, handler::Device& device,
     logger->Info("Device has no AppKey");
     return;
   }
-  if (errors::Error err = client.SetDevice(device)) util::FatalWith(ctx, "Could not update Device", err);
+  if (errors::Error err = client.SetDevice(device)) log::Fatal(ctx, "Could not update Device", err);
   logger->WithField("OriginalAppKey", *old_key)->Info("Remove device AppKey");
 }
 
@@ -61,13 +61,13 @@ void exportDevice(Invocation& c, const util::ConnPtr& conn, const handler::Devic
   Result<util::v3Device> record = util::exportV3Device(device, plan);
   if (!record.ok()) {
     util::CloseConn(conn);
-    util::FatalWith(
+    log::Fatal(
         ctx->WithFields({{"frequency_plan_id", plan}, {"available_frequency_plan_ids", util::FrequencyPlans()}}),
         "Invalid --frequency-plan-id argument", record.error());
   }
   if (errors::Error err = util::WriteV3Device(std::cout, *record)) {
     util::CloseConn(conn);
-    util::FatalWith(ctx, "Could not export device in v3 format", err);
+    log::Fatal(ctx, "Could not export device in v3 format", err);
   }
 }
 
@@ -77,7 +77,7 @@ void ConvertToABPRun(Invocation& c) {
   const std::string app_id = util::GetAppID(*ctx);
   auto [conn, manager] = util::GetHandlerManager(ctx, app_id);
   Result<handler::Device> device = manager->GetDevice(app_id, dev_id);
-  if (!device.ok()) util::FatalWith(ctx, "Could not get existing device.", device.error());
+  if (!device.ok()) log::Fatal(ctx, "Could not get existing device.", device.error());
   convertToABP(*manager, *device, c);
   util::CloseConn(conn);
 }
@@ -87,7 +87,7 @@ void ConvertAllToABPRun(Invocation& c) {
   const std::string app_id = util::GetAppID(*ctx);
   auto [conn, manager] = util::GetHandlerManager(ctx, app_id);
   Result<std::vector<handler::Device>> devices = manager->GetDevicesForApplication(app_id, 0, 0);
-  if (!devices.ok()) util::FatalWith(ctx, "Could not get existing device.", devices.error());
+  if (!devices.ok()) log::Fatal(ctx, "Could not get existing device.", devices.error());
   for (handler::Device& device : *devices) convertToABP(*manager, device, c);
   util::CloseConn(conn);
 }
@@ -100,7 +100,7 @@ void ExportRun(Invocation& c) {
   Result<handler::Device> device = manager->GetDevice(app_id, dev_id);
   if (!device.ok()) {
     util::CloseConn(conn);
-    util::FatalWith(ctx, "Could not get existing device.", device.error());
+    log::Fatal(ctx, "Could not get existing device.", device.error());
   }
   exportDevice(c, conn, *device);
   util::CloseConn(conn);
@@ -113,7 +113,7 @@ void ExportAllRun(Invocation& c) {
   Result<std::vector<handler::Device>> devices = manager->GetDevicesForApplication(app_id, 0, 0);
   if (!devices.ok()) {
     util::CloseConn(conn);
-    util::FatalWith(ctx, "Could not get devices.", devices.error());
+    log::Fatal(ctx, "Could not get devices.", devices.error());
   }
   for (const handler::Device& device : *devices) exportDevice(c, conn, device);
   util::CloseConn(conn);

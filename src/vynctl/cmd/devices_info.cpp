@@ -17,14 +17,14 @@ namespace {
 void InfoRun(Invocation& c) {
   AssertArgsLength(c, 1, 1);
   Result<std::string> dev_id = DeviceIDArgument(c.args()[0], "Device ID");
-  if (!dev_id.ok()) util::FatalWith(ctx, dev_id.error().Text(), errors::Error());
+  if (!dev_id.ok()) log::Fatal(ctx, dev_id.error().Text());
   const std::string app_id = util::GetAppID(*ctx);
 
   auto [conn, manager] = util::GetHandlerManager(ctx, app_id);
   Result<handler::Device> device = manager->GetDevice(app_id, *dev_id);
   if (!device.ok()) {
     util::CloseConn(conn);
-    util::FatalWith(ctx, "Could not get existing device.", device.error());
+    log::Fatal(ctx, "Could not get existing device.", device.error());
   }
   const std::string layout = c.flags().GetString("format").value_or("hex");
   ctx->Info("Found device");
@@ -39,7 +39,7 @@ void ListRun(Invocation&) {
   Result<std::vector<handler::Device>> devices = manager->GetDevicesForApplication(app_id, 0, 0);
   if (!devices.ok()) {
     util::CloseConn(conn);
-    util::FatalWith(ctx, "Could not get devices.", devices.error());
+    log::Fatal(ctx, "Could not get devices.", devices.error());
   }
   std::cout << "\n" << DeviceListTable(*devices) << "\n" << std::flush;
   ctx->WithField("AppID", app_id)->Infof("Listed %d devices", devices->size());

@@ -70,13 +70,13 @@ T GivenOrGenerated(const Invocation& c, size_t index, const char* name, Parse pa
     return generate();
   }
   auto parsed = parse(c.args()[index]);
-  if (!parsed.ok()) Fail(std::string("Invalid ") + name + ": " + parsed.error().Text());
+  if (!parsed.ok()) log::Fatal(ctx, std::string("Invalid ") + name + ": " + parsed.error().Text());
   return *parsed;
 }
 
 std::string DeviceID(const Invocation& c, const char* name) {
   auto id = DeviceIDArgument(c.args()[0], name);
-  if (!id.ok()) Fail(id.error().Text());
+  if (!id.ok()) log::Fatal(ctx, id.error().Text());
   return *id;
 }
 
@@ -131,7 +131,7 @@ void RegisterOnJoinRun(Invocation& c) {
   AssertArgsLength(c, 1, 2);
   const std::string prefix = DeviceID(c, "Device ID Prefix");
   if (prefix.size() > kMaxOnJoinPrefix)
-    Fail("Device ID Prefix is too long for on-join registration. The maximum length is 19.");
+    log::Fatal(ctx, "Device ID Prefix is too long for on-join registration. The maximum length is 19.");
   const std::string app_id = util::GetAppID(*ctx);
   const types::AppEUI app_eui = util::GetAppEUI(*ctx);
   const auto app_key = GivenOrGenerated<types::AppKey>(c, 1, "AppKey", types::ParseAppKey, RandomKey<types::AppKey>);
@@ -165,7 +165,7 @@ void PersonalizeRun(Invocation& c) {
   protocol::lorawan::Device* lora = device.GetLoRaWANDevice();
   // Only a LoRaWAN device has session keys; sending one back without its
   // LoRaWAN record would only be refused by the Handler.
-  if (!lora) Fail("Device is not a LoRaWAN device: it cannot be personalized");
+  if (!lora) log::Fatal(ctx, "Device is not a LoRaWAN device: it cannot be personalized");
   ctx->Info("Requesting DevAddr for device...");
   types::DevAddr dev_addr = Must(manager->GetDevAddr(PersonalizeUsages(*lora)), "Could not request device address");
   Personalize(*lora, dev_addr, nwk_s_key, app_s_key);

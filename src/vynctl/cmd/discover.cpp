@@ -57,14 +57,14 @@ void DiscoverRun(Invocation& c) {
   } else if (type == "handler") {
     ctx->Info("Discovering handlers and their apps...");
   } else {
-    util::FatalWith(ctx, format::Sprintf("Service type %s unknown", type), errors::Error());
+    log::Fatal(ctx, format::Sprintf("Service type %s unknown", type));
   }
 
   auto [conn, client] = util::GetDiscovery(ctx);
   discovery::GetServiceRequest req;
   req.ServiceName = type;
   auto res = client->GetAll(util::GetContext(ctx), req);
-  if (!res.ok()) util::FatalWith(ctx, format::Sprintf("Could not get %ss", type), errors::FromGRPCError(res.error()));
+  if (!res.ok()) log::Fatal(ctx, format::Sprintf("Could not get %ss", type), errors::FromGRPCError(res.error()));
   ctx->Infof("Discovered %d %ss", res->Services.size(), type);
 
   const bool metadata = c.flags().GetBool("metadata").value_or(false);

@@ -71,7 +71,7 @@ void DownlinkRun(Invocation& c) {
   ctx = ctx->WithField("AppID", app_id);
   std::string dev_id = c.args()[0];
   for (char& ch : dev_id) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  if (errors::Error err = api::NotEmptyAndValidID(dev_id, "Device ID")) Fail(err.Text());
+  if (errors::Error err = api::NotEmptyAndValidID(dev_id, "Device ID")) log::Fatal(ctx, err.Text());
   ctx = ctx->WithField("DevID", dev_id);
 
   bool json = FlagValue(c.flags().GetBool("json"), "json");
@@ -81,7 +81,7 @@ void DownlinkRun(Invocation& c) {
   // A port outside the byte would go out wrapped (256 as 0, the MAC-command
   // port), so it is refused before anything is connected or sent.
   if (fport < 0 || fport > 255) {
-    Fail("Invalid FPort",
+    log::Fatal(ctx, "Invalid FPort",
          errors::New(format::Sprintf("the FPort must be between 0 and 255, not %d", fport)));
   }
 
@@ -90,7 +90,7 @@ void DownlinkRun(Invocation& c) {
   // first, so that no library thread runs while the run ends.
   auto fail = [&client](std::string_view message, const errors::Error& err) {
     client.reset();
-    Fail(message, err);
+    log::Fatal(ctx, message, err);
   };
 
   types::DownlinkMessage message;

@@ -155,7 +155,7 @@ void UplinkRun(Invocation& c) {
   }
   if (errors::Error err = message.Unmarshal(down->Payload)) {
     gateway.Close();
-    Fail("Could not unmarshal downlink", err);
+    log::Fatal(ctx, "Could not unmarshal downlink", err);
   }
   ctx->WithField("Payload", message.Payload)
       ->WithField("FCnt", message.FCnt)
@@ -190,7 +190,7 @@ void JoinRun(Invocation& c) {
   }
   if (!session.ok()) {
     gateway.Close();
-    Fail("Could not unmarshal downlink", session.error());
+    log::Fatal(ctx, "Could not unmarshal downlink", session.error());
   }
   ctx->WithField("DevAddr", session->dev_addr.Array())
       ->WithField("NwkSKey", session->nwk_s_key.Array())

@@ -20,7 +20,7 @@ namespace vyn::cmd {
 namespace {
 
 std::string LocalTime(int64_t unix_nanos) {
-  return TimeText(accountutil::Time::FromUnix(0).Add(std::chrono::nanoseconds(unix_nanos)), true);
+  return TimeText(time::Instant::FromUnix(0).Add(std::chrono::nanoseconds(unix_nanos)), true);
 }
 
 std::string LocationText(const gateway::Status& s) {
@@ -41,14 +41,14 @@ void StatusRun(Invocation& c) {
   AssertArgsLength(c, 1, 1);
   std::string id = c.args()[0];
   for (auto& ch : id) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  if (errors::Error err = api::NotEmptyAndValidID(id, "Gateway ID")) util::FatalWith(ctx, err.Text(), errors::Error());
+  if (errors::Error err = api::NotEmptyAndValidID(id, "Gateway ID")) log::Fatal(ctx, err.Text());
 
   auto [conn, manager] = util::GetRouterManager(ctx);
   ctx = ctx->WithField("GatewayID", id);
   router::GatewayStatusRequest req;
   req.GatewayID = id;
   auto res = manager->GatewayStatus(util::GetContext(ctx), req);
-  if (!res.ok()) util::FatalWith(ctx, "Could not get status of gateway.", errors::FromGRPCError(res.error()));
+  if (!res.ok()) log::Fatal(ctx, "Could not get status of gateway.", errors::FromGRPCError(res.error()));
   ctx->Info("Received status");
 
   const gateway::Status& s = res->Status;

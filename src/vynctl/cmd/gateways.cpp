@@ -32,7 +32,7 @@ std::optional<bool> Visibility(const FlagSet& flags, const std::string& what) {
 std::string GatewayID(Invocation& c) {
   std::string id = c.args()[0];
   for (char& ch : id) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  if (Error err = CheckID(id, "Gateway ID")) Fail(err.Text());
+  if (Error err = CheckID(id, "Gateway ID")) log::Fatal(ctx, err.Text());
   return id;
 }
 
@@ -54,7 +54,7 @@ void GatewaysInfo(Invocation& c) {
   auto found = CurrentAccount().FindGateway(id);
   if (!found.ok()) {
     ctx = ctx->WithField("id", id);
-    Fail("Could not find gateway", found.error());
+    log::Fatal(ctx, "Could not find gateway", found.error());
   }
   const account::Gateway& gw = *found;
   ctx->Info("Found gateway");
@@ -113,7 +113,7 @@ void GatewaysToken(Invocation& c) {
   const std::string id = GatewayID(c);
   ctx = ctx->WithField("id", id);
   auto token = Must(CurrentAccount().GetGatewayToken(id), "Could not get gateway token");
-  if (token.AccessToken.empty()) Fail("Gateway token was empty");
+  if (token.AccessToken.empty()) log::Fatal(ctx, "Gateway token was empty");
   ctx->Info("Got gateway token");
   std::cout << "\n" << token.AccessToken << "\n\n";
   if (!token.Expiry.IsZero()) std::cout << "Expires " << TimeText(token.Expiry, true) << "\n\n";

@@ -26,10 +26,10 @@ void CheckRun(Invocation& c) {
   AssertArgsLength(c, 2, 2);
   const std::string type = Lower(c.args()[0]);
   if (type != "broker" && type != "router" && type != "handler") {
-    util::FatalWith(ctx, format::Sprintf("Service type %s unknown", type), errors::Error());
+    log::Fatal(ctx, format::Sprintf("Service type %s unknown", type));
   }
   const std::string id = Lower(c.args()[1]);
-  if (errors::Error err = api::NotEmptyAndValidID(id, "Service ID")) util::FatalWith(ctx, err.Text(), errors::Error());
+  if (errors::Error err = api::NotEmptyAndValidID(id, "Service ID")) log::Fatal(ctx, err.Text());
 
   util::ConnPtr discovery_conn;
   auto conn = util::DialAnnounced(ctx, type, id, format::Sprintf("Could not get %s %s", type, id),
@@ -37,7 +37,7 @@ void CheckRun(Invocation& c) {
   const auto start = std::chrono::steady_clock::now();
   Result<bool> serving = health::Check(*conn, util::GetContext(ctx));
   if (!serving.ok()) {
-    util::FatalWith(ctx, format::Sprintf("Could not check %s %s", type, id), errors::FromGRPCError(serving.error()));
+    log::Fatal(ctx, format::Sprintf("Could not check %s %s", type, id), errors::FromGRPCError(serving.error()));
   }
   const auto took = std::chrono::steady_clock::now() - start;
   ctx = ctx->WithField("Duration", format::DurationString(std::chrono::duration_cast<std::chrono::nanoseconds>(took)));

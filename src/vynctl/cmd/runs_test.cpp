@@ -42,7 +42,7 @@ class RunsTest : public ::testing::Test {
       ctx = log::Wrap(cli::Handler::New(std::cout, [](std::string_view) { return std::string(); }));
       // Buffered and not flushed: only the exit path writes it out.
       std::cout << "written before the fatal line\n";
-      Fail("Could not do it", errors::New("refused"));
+      log::Fatal(ctx, "Could not do it", errors::New("refused"));
     };
     tree_.Add("", fails);
     EXPECT_EQ(tree_.Build(), "");

@@ -50,7 +50,7 @@ void ApplicationsSelect(Invocation& c) {
       app_index = AskNumber(apps.size());
     }
   }
-  if (app_index < 0) Fail("Invalid choice for application");
+  if (app_index < 0) log::Fatal(ctx, "Invalid choice for application");
   const account::Application& app = apps[static_cast<size_t>(app_index)];
 
   types::AppEUI eui;
@@ -59,7 +59,7 @@ void ApplicationsSelect(Invocation& c) {
     // Nothing to choose from, so no selection is made: the device commands
     // could not work with an application without AppEUI.
     ctx->Info("You don't have any EUIs in your application");
-    Fail("Invalid choice for EUI");
+    log::Fatal(ctx, "Invalid choice for EUI");
   } else if (euis.size() == 1) {
     ctx->Infof("Found one EUI \"%s\", selecting that one.", euis[0]);
     eui = euis[0];
@@ -74,7 +74,7 @@ void ApplicationsSelect(Invocation& c) {
       std::cout << "\n" << table.String() << "\n";
       eui_index = AskNumber(euis.size());
     }
-    if (eui_index < 0) Fail("Invalid choice for EUI");
+    if (eui_index < 0) log::Fatal(ctx, "Invalid choice for EUI");
     eui = euis[static_cast<size_t>(eui_index)];
   }
 

@@ -88,7 +88,7 @@ void SubscribeRun(Invocation& c) {
   // first, so that no library thread runs while the run ends.
   auto fail = [&client](std::string_view message, const errors::Error& err) {
     client.reset();
-    Fail(message, err);
+    log::Fatal(ctx, message, err);
   };
 
   mqtt::TokenPtr token = client->SubscribeActivations(PrintActivation);

@@ -71,7 +71,7 @@ void UserLogout(Invocation&) {
     ctx->Info("You were not logged in");
     return;
   }
-  Fail("Could not delete credentials", err);
+  log::Fatal(ctx, "Could not delete credentials", err);
 }
 
 void UserRegister(Invocation& c) {
@@ -80,7 +80,7 @@ void UserRegister(Invocation& c) {
   std::cout << "Password: " << std::flush;
   auto password = ReadPassword(STDIN_FILENO);
   std::cout << "\n" << std::flush;
-  if (!password.ok()) Fail(password.error().Text());
+  if (!password.ok()) log::Fatal(ctx, password.error().Text());
 
   account::Account account = account::Account::New(util::GetString(util::setting::kAuthServer));
   account.WithHeader("User-Agent", UserAgent());

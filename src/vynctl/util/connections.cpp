@@ -4,16 +4,12 @@
 
 #include "api/dial.h"
 #include "api/pool/pool.h"
-#include "vynctl/util/files.h"
+#include "utils/files/read_file.h"
 #include "vynctl/util/paths.h"
 #include "vynctl/util/session.h"
 #include "vynctl/util/settings.h"
 
 namespace vyn::util {
-
-void FatalWith(const log::Logger& logger, const std::string& message, const errors::Error& err) {
-  log::Fatal(logger, message, err);
-}
 
 namespace {
 
@@ -21,7 +17,7 @@ namespace {
 // pool for every later TLS dial of the run.
 void AddRootsFromDataDir(const log::Logger& logger) {
   const std::string path = DataDirInUse() + "/ca.cert";
-  Result<std::string> text = ReadFile(path);
+  Result<std::string> text = files::ReadFile(path);
   if (!text.ok()) return;
   if (!pool::RootCAs()->AppendCertsFromPEM(*text)) {
     logger->Warnf("Could not add root certificates from %s", path);
@@ -33,7 +29,7 @@ void AddRootsFromDataDir(const log::Logger& logger) {
 std::pair<ConnPtr, std::unique_ptr<discovery::DiscoveryClient>> GetDiscovery(const log::Logger& logger) {
   AddRootsFromDataDir(logger);
   Result<ConnPtr> conn = api::Dial(GetString("discovery-address"));
-  if (!conn.ok()) FatalWith(logger, "Could not connect to Discovery server", conn.error());
+  if (!conn.ok()) log::Fatal(logger, "Could not connect to Discovery server", conn.error());
   ConnPtr c = *conn;
   return {c, discovery::NewDiscoveryClient(c)};
 }
@@ -48,7 +44,7 @@ ConnPtr DialAnnounced(const log::Logger& logger, const std::string& service_name
   Result<discovery::Announcement> a = disco->Get(GetContext(logger), req);
   if (!a.ok()) {
     CloseConn(disco_conn);
-    FatalWith(logger, not_found, errors::FromGRPCError(a.error()));
+    log::Fatal(logger, not_found, errors::FromGRPCError(a.error()));
   }
   before_dial(*a);
   // Closed before the dial: a component served at the Discovery server's
@@ -59,7 +55,7 @@ ConnPtr DialAnnounced(const log::Logger& logger, const std::string& service_name
     CloseConn(disco_conn);
   }
   Result<ConnPtr> conn = a->Dial();
-  if (!conn.ok()) FatalWith(logger, no_dial, errors::FromGRPCError(conn.error()));
+  if (!conn.ok()) log::Fatal(logger, no_dial, errors::FromGRPCError(conn.error()));
   return *conn;
 }
 
@@ -76,7 +72,7 @@ std::pair<ConnPtr, std::unique_ptr<handlerclient::ManagerClient>> GetHandlerMana
   Result<std::unique_ptr<handlerclient::ManagerClient>> manager = handlerclient::NewManagerClient(conn, token);
   if (!manager.ok()) {
     CloseConn(conn);
-    FatalWith(logger, "Could not create Handler Manager", manager.error());
+    log::Fatal(logger, "Could not create Handler Manager", manager.error());
   }
   return {conn, std::move(*manager)};
 }

@@ -92,9 +92,4 @@ std::pair<ConnPtr, std::unique_ptr<router::RouterManagerClient>> GetRouterManage
 // connection as its one server, named by the setting "router-id".
 std::pair<ConnPtr, std::unique_ptr<routerclient::Client>> GetRouter(const log::Logger& logger);
 
-// Ends the run with the fatal line `message`, the error attached as the
-// field "error": the same as `log::Fatal` (common/log/log.h), which new code
-// calls directly. Never returns.
-[[noreturn]] void FatalWith(const log::Logger& logger, const std::string& message, const errors::Error& err);
-
 }  // namespace vyn::util

@@ -2,7 +2,8 @@
 
 #include "common/format/format.h"
 #include "common/log/log.h"
-#include "vynctl/util/files.h"
+#include "utils/files/atomic_write.h"
+#include "utils/files/read_file.h"
 #include "vynctl/util/paths.h"
 #include "vynctl/util/plain_scalar.h"
 #include "vynctl/util/yaml_limits.h"
@@ -36,15 +37,15 @@ bool IsText(const YAML::Node& node) {
 DataMap ReadData(const std::string& name) {
   DataMap data;
   const std::string path = PathOf(name);
-  bool missing = false;
-  auto content = ReadFile(path, &missing);
+  Result<std::optional<std::string>> content = files::ReadFileIfExists(path);
   if (!content.ok()) {
     // A FIFO, a device or a directory in its place is worth a word.
-    if (!missing) log::Get()->WithError(content.error())->Warnf("Could not read %s", path);
+    log::Get()->WithError(content.error())->Warnf("Could not read %s", path);
     return data;
   }
+  if (!content->has_value()) return data;
   try {
-    YAML::Node root = YAML::Load(*content);
+    YAML::Node root = YAML::Load(**content);
     if (!root.IsMap()) return data;
     if (!WithinNodeLimit(root)) {
       log::Get()->Warnf("Could not read %s: it expands to more than %d values", path, kMaxYAMLNodes);
@@ -76,7 +77,7 @@ errors::Error WriteData(const std::string& name, const DataMap& data) {
   } catch (const YAML::Exception& e) {
     return errors::New(std::string("Could not generate configiguration file contents: ") + e.what());
   }
-  if (auto err = WriteFileAtomic(PathOf(name), text, 0644)) {
+  if (auto err = files::WriteFileAtomic(PathOf(name), text, 0644)) {
     return errors::New("Could not write configuration file: " + err.Text());
   }
   return {};

@@ -6,7 +6,6 @@ namespace vyn::util {
 
 namespace {
 
-using types::JSONWriter;
 
 bool hasAppKey(const protocol::lorawan::Device* dev) { return dev != nullptr && !dev->GetAppKey().IsEmpty(); }
 
@@ -14,7 +13,7 @@ bool hasSession(const protocol::lorawan::Device* dev) {
   return dev != nullptr && !dev->GetDevAddr().IsEmpty() && !dev->GetNwkSKey().IsEmpty();
 }
 
-void writeKey(JSONWriter& w, std::string_view name, const v3DeviceKey& key) {
+void writeKey(json::Writer& w, std::string_view name, const v3DeviceKey& key) {
   w.Key(name);
   w.BeginObject();
   w.Key("key");
@@ -22,13 +21,13 @@ void writeKey(JSONWriter& w, std::string_view name, const v3DeviceKey& key) {
   w.EndObject();
 }
 
-void writeStringIfSet(JSONWriter& w, std::string_view name, const std::string& value) {
+void writeStringIfSet(json::Writer& w, std::string_view name, const std::string& value) {
   if (value.empty()) return;
   w.Key(name);
   w.String(value);
 }
 
-void writeIDs(JSONWriter& w, const v3DeviceIDs& ids) {
+void writeIDs(json::Writer& w, const v3DeviceIDs& ids) {
   w.Key("ids");
   w.BeginObject();
   w.Key("device_id");
@@ -43,7 +42,7 @@ void writeIDs(JSONWriter& w, const v3DeviceIDs& ids) {
   w.EndObject();
 }
 
-void writeLocation(JSONWriter& w, const v3DeviceLocation& loc) {
+void writeLocation(json::Writer& w, const v3DeviceLocation& loc) {
   w.BeginObject();
   if (loc.Latitude != 0) {
     w.Key("latitude");
@@ -61,7 +60,7 @@ void writeLocation(JSONWriter& w, const v3DeviceLocation& loc) {
   w.EndObject();
 }
 
-void writeMACSettings(JSONWriter& w, const v3DeviceMACSettings& mac) {
+void writeMACSettings(json::Writer& w, const v3DeviceMACSettings& mac) {
   w.Key("mac_settings");
   w.BeginObject();
   w.Key("rx1_delay");
@@ -81,7 +80,7 @@ void writeMACSettings(JSONWriter& w, const v3DeviceMACSettings& mac) {
   w.EndObject();
 }
 
-void writeSession(JSONWriter& w, const v3DeviceSession& s) {
+void writeSession(json::Writer& w, const v3DeviceSession& s) {
   w.Key("session");
   w.BeginObject();
   w.Key("dev_addr");
@@ -172,7 +171,7 @@ Result<v3Device> exportV3Device(const handler::Device& device, std::string_view 
 }
 
 Result<std::string> MarshalV3Device(const v3Device& d) {
-  JSONWriter w;
+  json::Writer w(types::kRecordEscapes);
   w.BeginObject();
   writeIDs(w, d.IDs);
   writeStringIfSet(w, "name", d.Name);

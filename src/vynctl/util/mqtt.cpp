@@ -22,9 +22,6 @@ struct Credentials {
   errors::Error err;
 };
 
-// Ends the run, also when the logger's Fatal returns.
-using log::Fatal;
-
 std::string JoinRights(const types::AccessKey& key) {
   std::string out;
   for (size_t i = 0; i < key.Rights.size(); i++) {
@@ -101,9 +98,9 @@ bool EndsWith(const std::string& text, const std::string& suffix) {
 
 std::unique_ptr<mqtt::Client> GetMQTT(const log::Logger& ctx, const std::string& access_key) {
   Credentials creds = MQTTCredentials(ctx, access_key);
-  if (creds.err) Fatal(ctx, "Failed to get MQTT credentials", creds.err);
+  if (creds.err) log::Fatal(ctx, "Failed to get MQTT credentials", creds.err);
   std::string address = GetString("mqtt-address");
-  if (EndsWith(address, ":8883")) Fatal(ctx, "TLS connections are not yet supported by vynctl");
+  if (EndsWith(address, ":8883")) log::Fatal(ctx, "TLS connections are not yet supported by vynctl");
   std::string broker = format::Sprintf("%s://%s", "tcp", address);
   std::unique_ptr<mqtt::Client> client =
       mqtt::NewClient(ctx, "vynctl", creds.username, creds.password, {broker});
@@ -112,7 +109,7 @@ std::unique_ptr<mqtt::Client> GetMQTT(const log::Logger& ctx, const std::string&
   if (errors::Error err = client->Connect()) {
     // The library's threads end with the client, before the run ends.
     client.reset();
-    Fatal(ctx, "Could not connect", err);
+    log::Fatal(ctx, "Could not connect", err);
   }
   return client;
 }

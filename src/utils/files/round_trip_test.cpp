@@ -1,4 +1,6 @@
-#include "vynctl/util/files.h"
+#include "utils/files/atomic_write.h"
+#include "utils/files/directories.h"
+#include "utils/files/read_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,7 +8,7 @@
 
 #include <filesystem>
 
-namespace vyn::util {
+namespace vyn::files {
 namespace {
 
 namespace fs = std::filesystem;
@@ -16,10 +18,10 @@ int Mode(const fs::path& p) {
   return ::stat(p.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
 }
 
-TEST(Files, AtomicWriteReplacesWholeWithTheModeAndLeavesNoTemporary) {
+TEST(RoundTrip, AtomicWriteReplacesWholeWithTheModeAndLeavesNoTemporary) {
   const fs::path dir = fs::path(::testing::TempDir()) / ("files_" + std::to_string(::getpid()));
   fs::remove_all(dir);
-  ASSERT_FALSE(MakeDirs((dir / "a" / "b").string(), 0700));
+  ASSERT_FALSE(MakeDirectories((dir / "a" / "b").string(), 0700));
   EXPECT_EQ(Mode(dir / "a"), 0700);
   EXPECT_EQ(Mode(dir / "a" / "b"), 0700);
   const std::string file = (dir / "a" / "b" / "secret").string();
@@ -31,13 +33,13 @@ TEST(Files, AtomicWriteReplacesWholeWithTheModeAndLeavesNoTemporary) {
   EXPECT_EQ(Mode(file), 0600);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "a" / "b"), fs::directory_iterator()), 1);
 
-  bool missing = false;
-  auto absent = ReadFile((dir / "nope").string(), &missing);
-  EXPECT_FALSE(absent.ok());
-  EXPECT_TRUE(missing);
+  auto absent = ReadFileIfExists((dir / "nope").string());
+  ASSERT_TRUE(absent.ok());
+  EXPECT_FALSE(absent->has_value());
+  EXPECT_FALSE(ReadFile((dir / "nope").string()).ok());
   EXPECT_TRUE(WriteFileAtomic((dir / "no" / "dir" / "f").string(), "x", 0600));
   fs::remove_all(dir);
 }
 
 }  // namespace
-}  // namespace vyn::util
+}  // namespace vyn::files
