@@ -114,11 +114,14 @@ const codec::MessageType& ComponentStats_MemoryStats::Schema() {
 
 namespace {
 // Registered in the order of the schema's own listing.
-const codec::Registration kApi(ApiFile(), {},
-                               {&Percentiles::Schema(), &Rates::Schema(), &SystemStats::Schema(),
-                                &SystemStats_Loadstats::Schema(), &SystemStats_CPUStats::Schema(),
-                                &SystemStats_MemoryStats::Schema(), &ComponentStats::Schema(),
-                                &ComponentStats_CPUStats::Schema(), &ComponentStats_MemoryStats::Schema()});
+const codec::Registration kApi([] {
+  return codec::Registry::Entries{
+      &ApiFile(),
+      {},
+      {&Percentiles::Schema(), &Rates::Schema(), &SystemStats::Schema(), &SystemStats_Loadstats::Schema(),
+       &SystemStats_CPUStats::Schema(), &SystemStats_MemoryStats::Schema(), &ComponentStats::Schema(),
+       &ComponentStats_CPUStats::Schema(), &ComponentStats_MemoryStats::Schema()}};
+});
 }  // namespace
 
 }  // namespace vyn::api

@@ -372,5 +372,31 @@ TEST(Registry, FindsWhatRegistered) {
   EXPECT_TRUE(made->Equal(Sample()));
 }
 
+// A registration's function runs when the registry is first read, once, in
+// the order of registration; entries added directly come after it.
+int listed = 0;
+Registry::Entries ListLeaf() {
+  ++listed;
+  return {&LeafFile(), {}, {&Leaf::Schema()}};
+}
+Registry::Entries ListSample() {
+  ++listed;
+  return {&SampleFile(), {&EnumTypeOf(Color{})}, {&Sample::Schema()}};
+}
+
+TEST(Registry, ListsRegistrationsWhenFirstRead) {
+  Registry r;
+  r.AddLater(&ListLeaf);
+  r.AddLater(&ListSample);
+  EXPECT_EQ(listed, 0);
+  EXPECT_EQ(r.FindMessage("vyntest.Sample"), &Sample::Schema());
+  EXPECT_EQ(listed, 2);
+  EXPECT_EQ(r.Messages(), (std::vector<const MessageType*>{&Leaf::Schema(), &Sample::Schema()}));
+  EXPECT_NE(r.FindEnum("vyntest.Color"), nullptr);
+  EXPECT_TRUE(r.HasMapEntry("vyntest.Sample.MetaEntry"));
+  EXPECT_EQ(r.Files().size(), 2u);
+  EXPECT_EQ(listed, 2);
+}
+
 }  // namespace
 }  // namespace vyn::sample

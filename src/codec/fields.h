@@ -17,8 +17,10 @@
 //
 // A schema file is one `SchemaFile` (its package, error values and embedded
 // descriptor set, see cmake/proto.cmake) and one namespace-scope
-// `Registration` listing its enums and messages. Enums are `enum class E :
-// int32_t` with `const EnumType& EnumTypeOf(E)` beside them. Oneofs:
+// `Registration` whose function lists its enums and messages (run when the
+// registry is first read, so tables are built on first use). Enums are
+// `enum class E : int32_t` with `const EnumType& EnumTypeOf(E)` beside them.
+// Oneofs:
 //
 //   .Oneof<&Message::Payload, &Message_MACPayload::MACPayload, ...>(
 //       "Payload", {{3, "MACPayload", "Message_MACPayload"}, ...})

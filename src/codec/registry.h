@@ -2,7 +2,10 @@
 // names ("api.SystemStats.Loadstats", "lorawan.MType", and the file's import
 // path). Each schema file registers once, at start-up, through a static
 // `Registration` in the file that defines its records; afterwards the
-// registry is only read.
+// registry is only read. A registration hands over a function that lists the
+// file's enums and messages: the field tables are built when the registry is
+// first asked anything, not while the program starts, and by then every
+// registration has run.
 //
 //   const codec::MessageType* t = codec::Registry::Global().FindMessage("api.Rates");
 //   std::unique_ptr<codec::Message> m = t->make();
@@ -11,6 +14,7 @@
 #include <initializer_list>
 #include <map>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,8 +46,26 @@ class Registry {
   void Add(const SchemaFile& file, std::initializer_list<const EnumType*> enums,
            std::initializer_list<const MessageType*> messages);
 
+  // What a schema file registers, listed on first use of the registry.
+  struct Entries {
+    const SchemaFile* file;
+    std::vector<const EnumType*> enums;
+    std::vector<const MessageType*> messages;
+  };
+  using Source = Entries (*)();
+  // Keeps `source` to be listed (in the order of the calls) when the
+  // registry is first read.
+  void AddLater(Source source);
+
  private:
+  void Insert(const SchemaFile& file, std::span<const EnumType* const> enums,
+              std::span<const MessageType* const> messages);
+  // Lists every source kept by AddLater and adds what it lists.
+  void Resolve() const;
+
+  mutable std::recursive_mutex resolve_mu_;  // held while sources are listed
   mutable std::mutex mu_;
+  mutable std::vector<Source> pending_;
   std::vector<const MessageType*> order_;
   std::map<std::string, const MessageType*, std::less<>> messages_;
   std::map<std::string, const EnumType*, std::less<>> enums_;
@@ -52,12 +74,14 @@ class Registry {
 };
 
 // Registers a schema file's enums, then its messages (with their map entry
-// types), then the file itself; meant as a namespace-scope static.
+// types), then the file itself; meant as a namespace-scope static. The
+// function runs when the registry is first read:
+//
+//   const codec::Registration kApi([] {
+//     return codec::Registry::Entries{&ApiFile(), {}, {&Rates::Schema(), ...}};
+//   });
 struct Registration {
-  Registration(const SchemaFile& file, std::initializer_list<const EnumType*> enums,
-               std::initializer_list<const MessageType*> messages) {
-    Registry::Global().Add(file, enums, messages);
-  }
+  explicit Registration(Registry::Source source) { Registry::Global().AddLater(source); }
 };
 
 }  // namespace vyn::codec

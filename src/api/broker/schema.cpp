@@ -18,13 +18,17 @@ const codec::SchemaFile& BrokerFile() {
 
 namespace {
 // In the order of the schema's own listing.
-const codec::Registration kBroker(
-    BrokerFile(), {},
-    {&DownlinkOption::Schema(), &UplinkMessage::Schema(), &DownlinkMessage::Schema(),
-     &DeviceActivationResponse::Schema(), &DeduplicatedUplinkMessage::Schema(), &DeviceActivationRequest::Schema(),
-     &DeduplicatedDeviceActivationRequest::Schema(), &ActivationChallengeRequest::Schema(),
-     &ActivationChallengeResponse::Schema(), &SubscribeRequest::Schema(), &StatusRequest::Schema(),
-     &Status::Schema(), &ApplicationHandlerRegistration::Schema()});
+const codec::Registration kBroker([] {
+  return codec::Registry::Entries{
+      &BrokerFile(),
+      {},
+      {&DownlinkOption::Schema(), &UplinkMessage::Schema(), &DownlinkMessage::Schema(),
+       &DeviceActivationResponse::Schema(), &DeduplicatedUplinkMessage::Schema(),
+       &DeviceActivationRequest::Schema(), &DeduplicatedDeviceActivationRequest::Schema(),
+       &ActivationChallengeRequest::Schema(), &ActivationChallengeResponse::Schema(),
+       &SubscribeRequest::Schema(), &StatusRequest::Schema(), &Status::Schema(),
+       &ApplicationHandlerRegistration::Schema()}};
+});
 }  // namespace
 
 }  // namespace vyn::broker

@@ -125,11 +125,14 @@ const MessageType& GetByAppEUIRequest::Schema() {
 
 namespace {
 // Registered in the order of the schema's own listing.
-const codec::Registration kDiscovery(DiscoveryFile(), {},
-                                     {&Metadata::Schema(), &Announcement::Schema(), &GetServiceRequest::Schema(),
-                                      &GetRequest::Schema(), &MetadataRequest::Schema(),
-                                      &AnnouncementsResponse::Schema(), &GetByAppIDRequest::Schema(),
-                                      &GetByGatewayIDRequest::Schema(), &GetByAppEUIRequest::Schema()});
+const codec::Registration kDiscovery([] {
+  return codec::Registry::Entries{
+      &DiscoveryFile(),
+      {},
+      {&Metadata::Schema(), &Announcement::Schema(), &GetServiceRequest::Schema(), &GetRequest::Schema(),
+       &MetadataRequest::Schema(), &AnnouncementsResponse::Schema(), &GetByAppIDRequest::Schema(),
+       &GetByGatewayIDRequest::Schema(), &GetByAppEUIRequest::Schema()}};
+});
 }  // namespace
 
 }  // namespace vyn::discovery

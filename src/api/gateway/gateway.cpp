@@ -155,10 +155,13 @@ const MessageType& Status_OSMetrics::Schema() {
 
 namespace {
 // Registered in the order of the schema's own listing.
-const codec::Registration kGateway(GatewayFile(), {&EnumTypeOf(Source{})},
-                                   {&LocationMetadata::Schema(), &RxMetadata::Schema(),
-                                    &RxMetadata_Antenna::Schema(), &TxConfiguration::Schema(), &Status::Schema(),
-                                    &Status_OSMetrics::Schema()});
+const codec::Registration kGateway([] {
+  return codec::Registry::Entries{
+      &GatewayFile(),
+      {&EnumTypeOf(Source{})},
+      {&LocationMetadata::Schema(), &RxMetadata::Schema(), &RxMetadata_Antenna::Schema(),
+       &TxConfiguration::Schema(), &Status::Schema(), &Status_OSMetrics::Schema()}};
+});
 }  // namespace
 
 }  // namespace vyn::gateway

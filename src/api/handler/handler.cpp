@@ -86,13 +86,16 @@ protocol::lorawan::Device& Device::InitLoRaWANDevice() {
 
 namespace {
 // In the order of the schema's own listing.
-const codec::Registration kHandler(HandlerFile(), {},
-                                   {&DeviceActivationResponse::Schema(), &StatusRequest::Schema(), &Status::Schema(),
-                                    &ApplicationIdentifier::Schema(), &Application::Schema(),
-                                    &DeviceIdentifier::Schema(), &Device::Schema(), &DeviceList::Schema(),
-                                    &DryDownlinkMessage::Schema(), &DryUplinkMessage::Schema(),
-                                    &SimulatedUplinkMessage::Schema(), &LogEntry::Schema(),
-                                    &DryUplinkResult::Schema(), &DryDownlinkResult::Schema()});
+const codec::Registration kHandler([] {
+  return codec::Registry::Entries{
+      &HandlerFile(),
+      {},
+      {&DeviceActivationResponse::Schema(), &StatusRequest::Schema(), &Status::Schema(),
+       &ApplicationIdentifier::Schema(), &Application::Schema(), &DeviceIdentifier::Schema(),
+       &Device::Schema(), &DeviceList::Schema(), &DryDownlinkMessage::Schema(), &DryUplinkMessage::Schema(),
+       &SimulatedUplinkMessage::Schema(), &LogEntry::Schema(), &DryUplinkResult::Schema(),
+       &DryDownlinkResult::Schema()}};
+});
 }  // namespace
 
 }  // namespace vyn::handler

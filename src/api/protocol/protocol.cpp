@@ -60,9 +60,12 @@ lorawan::Message& Message::InitLoRaWAN() {
 }
 
 namespace {
-const codec::Registration kProtocol(ProtocolFile(), {},
-                                    {&Message::Schema(), &RxMetadata::Schema(), &TxConfiguration::Schema(),
-                                     &ActivationMetadata::Schema()});
+const codec::Registration kProtocol([] {
+  return codec::Registry::Entries{
+      &ProtocolFile(),
+      {},
+      {&Message::Schema(), &RxMetadata::Schema(), &TxConfiguration::Schema(), &ActivationMetadata::Schema()}};
+});
 }  // namespace
 
 }  // namespace vyn::protocol

@@ -65,11 +65,15 @@ const MessageType& DeviceActivationResponse::Schema() {
 
 namespace {
 // The nine messages in the order of the schema.
-const codec::Registration kRouter(RouterFile(), {},
-                                  {&SubscribeRequest::Schema(), &UplinkMessage::Schema(), &DownlinkMessage::Schema(),
-                                   &DeviceActivationRequest::Schema(), &DeviceActivationResponse::Schema(),
-                                   &GatewayStatusRequest::Schema(), &GatewayStatusResponse::Schema(),
-                                   &StatusRequest::Schema(), &Status::Schema()});
+const codec::Registration kRouter([] {
+  return codec::Registry::Entries{
+      &RouterFile(),
+      {},
+      {&SubscribeRequest::Schema(), &UplinkMessage::Schema(), &DownlinkMessage::Schema(),
+       &DeviceActivationRequest::Schema(), &DeviceActivationResponse::Schema(),
+       &GatewayStatusRequest::Schema(), &GatewayStatusResponse::Schema(), &StatusRequest::Schema(),
+       &Status::Schema()}};
+});
 }  // namespace
 
 }  // namespace vyn::router

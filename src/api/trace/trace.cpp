@@ -50,7 +50,9 @@ std::vector<std::string> Trace::GetIDs() const {
 std::vector<std::string> GetIDs(const Trace* trace) { return trace ? trace->GetIDs() : std::vector<std::string>(); }
 
 namespace {
-const codec::Registration kTrace(TraceFile(), {}, {&Trace::Schema()});
+const codec::Registration kTrace([] {
+  return codec::Registry::Entries{&TraceFile(), {}, {&Trace::Schema()}};
+});
 }  // namespace
 
 }  // namespace vyn::trace

@@ -64,8 +64,10 @@ const MessageType& Sample::Schema() {
 }
 
 namespace {
-const Registration kSample(SampleFile(), {&EnumTypeOf(Color{})}, {&Sample::Schema()});
-const Registration kLeaf(LeafFile(), {}, {&Leaf::Schema()});
+const Registration kSample([] {
+  return codec::Registry::Entries{&SampleFile(), {&EnumTypeOf(Color{})}, {&Sample::Schema()}};
+});
+const Registration kLeaf([] { return codec::Registry::Entries{&LeafFile(), {}, {&Leaf::Schema()}}; });
 }  // namespace
 
 }  // namespace vyn::sample

@@ -1,15 +1,22 @@
 #include "vynctl/cmd/command.h"
 
 #include <algorithm>
-#include <sstream>
 
 namespace vyn::cmd {
 namespace {
 
+// The words of `path` split at white space, as a stream reads them (space,
+// tab, newline, vertical tab, form feed, carriage return); a scan, since a
+// stream costs a locale set-up per call and the tree splits every path.
 std::vector<std::string> Words(const std::string& path) {
+  auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
   std::vector<std::string> words;
-  std::istringstream in(path);
-  for (std::string w; in >> w;) words.push_back(w);
+  for (size_t i = 0; i < path.size();) {
+    while (i < path.size() && space(path[i])) ++i;
+    size_t start = i;
+    while (i < path.size() && !space(path[i])) ++i;
+    if (i > start) words.emplace_back(path, start, i - start);
+  }
   return words;
 }
 

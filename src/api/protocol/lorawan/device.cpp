@@ -44,7 +44,9 @@ const codec::MessageType& Device::Schema() {
 }
 
 namespace {
-const codec::Registration kDevice(DeviceFile(), {}, {&DeviceIdentifier::Schema(), &Device::Schema()});
+const codec::Registration kDevice([] {
+  return codec::Registry::Entries{&DeviceFile(), {}, {&DeviceIdentifier::Schema(), &Device::Schema()}};
+});
 }  // namespace
 
 }  // namespace vyn::protocol::lorawan

@@ -57,10 +57,13 @@ const codec::MessageType& DevAddrResponse::Schema() {
 
 namespace {
 
-const codec::Registration kDeviceAddress(DeviceAddressFile(), {},
-                                         {&PrefixesRequest::Schema(), &PrefixesResponse::Schema(),
-                                          &PrefixesResponse_PrefixMapping::Schema(), &DevAddrRequest::Schema(),
-                                          &DevAddrResponse::Schema()});
+const codec::Registration kDeviceAddress([] {
+  return codec::Registry::Entries{
+      &DeviceAddressFile(),
+      {},
+      {&PrefixesRequest::Schema(), &PrefixesResponse::Schema(), &PrefixesResponse_PrefixMapping::Schema(),
+       &DevAddrRequest::Schema(), &DevAddrResponse::Schema()}};
+});
 
 class RPCDevAddrManagerClient final : public DevAddrManagerClient {
  public:

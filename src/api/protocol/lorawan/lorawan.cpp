@@ -245,12 +245,15 @@ JoinAcceptPayload* Message::GetJoinAcceptPayload() const {
 
 namespace {
 // Enums first, then the messages in the order of the schema.
-const codec::Registration kLorawan(
-    LorawanFile(),
-    {&EnumTypeOf(Modulation{}), &EnumTypeOf(FrequencyPlan{}), &EnumTypeOf(Major{}), &EnumTypeOf(MType{})},
-    {&Metadata::Schema(), &TxConfiguration::Schema(), &ActivationMetadata::Schema(), &Message::Schema(),
-     &MHDR::Schema(), &MACPayload::Schema(), &FHDR::Schema(), &FCtrl::Schema(), &MACCommand::Schema(),
-     &JoinRequestPayload::Schema(), &JoinAcceptPayload::Schema(), &DLSettings::Schema(), &CFList::Schema()});
+const codec::Registration kLorawan([] {
+  return codec::Registry::Entries{
+      &LorawanFile(),
+      {&EnumTypeOf(Modulation{}), &EnumTypeOf(FrequencyPlan{}), &EnumTypeOf(Major{}), &EnumTypeOf(MType{})},
+      {&Metadata::Schema(), &TxConfiguration::Schema(), &ActivationMetadata::Schema(), &Message::Schema(),
+       &MHDR::Schema(), &MACPayload::Schema(), &FHDR::Schema(), &FCtrl::Schema(), &MACCommand::Schema(),
+       &JoinRequestPayload::Schema(), &JoinAcceptPayload::Schema(), &DLSettings::Schema(),
+       &CFList::Schema()}};
+});
 }  // namespace
 
 }  // namespace vyn::protocol::lorawan
