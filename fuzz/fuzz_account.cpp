@@ -18,6 +18,8 @@
 #include "accountlib/oauth/oauth.h"
 #include "accountlib/util/json_reader.h"
 #include "accountlib/util/json_writer.h"
+#include "utils/json/quote.h"
+#include "utils/time/rfc3339.h"
 #include "accountlib/util/stream.h"
 #include "accountlib/util/time.h"
 
@@ -78,14 +80,14 @@ void FuzzReaders(const std::string& text) {
 }
 
 void FuzzTimes(const std::string& text) {
-  Result<accountutil::Time> t = accountutil::ParseRFC3339(text);
+  Result<time::Instant> t = accountutil::ParseRFC3339(text);
   if (!t.ok()) return;
-  Result<accountutil::Time> again = accountutil::ParseRFC3339(accountutil::FormatRFC3339Nano(*t, 0));
+  Result<time::Instant> again = accountutil::ParseRFC3339(time::FormatRFC3339(*t, 0));
   Check(again.ok() && *again == *t);
 }
 
 void FuzzQuote(const std::string& text) {
-  const std::string quoted = accountutil::QuoteJSON(text);
+  const std::string quoted = json::Quote(text);
   const auto parsed = nlohmann::json::parse(quoted, nullptr, false);
   Check(parsed.is_string());
 }
