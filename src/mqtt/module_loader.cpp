@@ -32,6 +32,13 @@ Result<const vyn_mqtt_module*> Failed(const std::string& reason) {
 }
 
 // Writes the module to an anonymous memory file and opens it.
+// The loader's last error; it may have none to give (a symbol found with
+// a null value, say).
+std::string DlError() {
+  const char* text = ::dlerror();
+  return text != nullptr ? text : "the module has no entry point";
+}
+
 Result<const vyn_mqtt_module*> Open() {
   // Executable on purpose: kernels that know the flag may otherwise make
   // memory files non-executable. Older ones refuse the unknown flag.
@@ -56,10 +63,10 @@ Result<const vyn_mqtt_module*> Open() {
   void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   // The mapping keeps the memory file alive.
   ::close(fd);
-  if (handle == nullptr) return Failed(::dlerror());
+  if (handle == nullptr) return Failed(DlError());
   using Entry = const vyn_mqtt_module* (*)();
   auto entry = reinterpret_cast<Entry>(::dlsym(handle, VYN_MQTT_MODULE_SYMBOL));
-  if (entry == nullptr) return Failed(::dlerror());
+  if (entry == nullptr) return Failed(DlError());
   const vyn_mqtt_module* module = entry();
   if (module == nullptr || module->version != VYN_MQTT_MODULE_VERSION) {
     return Failed("unexpected module version");

@@ -108,7 +108,11 @@ std::string readFunction(const log::Logger& logger) {
   std::istream& in = util::Stdin();
   std::ostringstream text;
   text << in.rdbuf();
-  if (in.bad()) log::Fatal(logger, "Could not read function from STDIN.", errors::New("read error"));
+  // Reading through the stream buffer leaves the stream's own state alone;
+  // a failed read shows on the C stream beneath it.
+  if (in.bad() || std::ferror(stdin)) {
+    log::Fatal(logger, "Could not read function from STDIN.", errors::New("read error"));
+  }
   in.clear();
   std::clearerr(stdin);
   return Trimmed(text.str());

@@ -142,11 +142,15 @@ void UplinkRun(Invocation& c) {
   bool confirmed = Must(c.flags().GetBool("confirmed"), "Failed to read confirmed flag");
   bool ack = Must(c.flags().GetBool("ack"), "Failed to read ack flag");
 
-  SimulatedGateway gateway;
+  // The frame is built before the Router is contacted, so a payload that
+  // cannot be sent ends the run with nothing sent.
   util::Message message;
   message.SetDevice(dev_addr, nwk_s_key, app_s_key);
   message.SetMessage(confirmed, ack, fcnt, std::move(payload));
-  gateway.Send(message.Bytes());
+  std::vector<uint8_t> frame = Must(message.Bytes(), "Invalid Payload");
+
+  SimulatedGateway gateway;
+  gateway.Send(std::move(frame));
 
   std::optional<router::DownlinkMessage> down = gateway.Downlink(kUplinkWait);
   if (!down) {

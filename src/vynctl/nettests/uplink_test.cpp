@@ -162,6 +162,7 @@ TEST_F(GatewaySimulation, UplinkArgumentErrors) {
       {{"uplink", kDevAddr, kNwkSKey, kAppSKey, "1.5"}, "Invalid FCnt"},
       {{"uplink", kDevAddr, kNwkSKey, kAppSKey, "99999999999999999999"}, "Invalid FCnt"},
       {{"uplink", kDevAddr, kNwkSKey, kAppSKey, "1", "123"}, "Invalid Payload"},
+      {{"uplink", kDevAddr, kNwkSKey, kAppSKey, "1", std::string(2 * 247, 'A')}, "too long for the MIC"},
       {{"uplink", kDevAddr, kNwkSKey, kAppSKey}, "Invalid number of arguments"},
       {UplinkArgs({"1", "--router-id", "unknown-router"}), "Could not get Router from Discovery"},
       {UplinkArgs({"1", "--router-id", "no-address"}), "No address known for this component"},

@@ -39,7 +39,7 @@ void Message::SetMessage(bool isConfirmed, bool isAck, int64_t fCnt, std::vector
   Payload = std::move(payload);
 }
 
-std::vector<uint8_t> Message::Bytes() {
+Result<std::vector<uint8_t>> Message::Bytes() {
   if (FPort == 0 && !Payload.empty()) FPort = 1;
 
   auto mac = std::make_unique<lorawan::MACPayload>();
@@ -54,13 +54,14 @@ std::vector<uint8_t> Message::Bytes() {
   phy.MHDR.Major = lorawan::LoRaWANR1;
   phy.MACPayload = std::move(mac);
 
-  // A frame built this way always encodes: a port is set, there are no
-  // options, and the payload the commands accept stays far below the
-  // cipher's and the MIC's limits.
-  (void)phy.EncryptFRMPayload(PayloadKey(static_cast<uint8_t>(FPort)));
-  (void)phy.SetMIC(codecKey(nwkSKey.Array()));
+  // A port is set and there are no options, so only a payload too long for
+  // the cipher or the MIC can fail here; such a frame must not go out with
+  // its payload in the clear or without a MIC.
+  if (errors::Error err = phy.EncryptFRMPayload(PayloadKey(static_cast<uint8_t>(FPort)))) return err;
+  if (errors::Error err = phy.SetMIC(codecKey(nwkSKey.Array()))) return err;
   Result<lorawan::Bytes> out = phy.MarshalBinary();
-  return out.ok() ? *out : std::vector<uint8_t>();
+  if (!out.ok()) return out.error();
+  return std::vector<uint8_t>(out->begin(), out->end());
 }
 
 lorawan::AES128Key Message::PayloadKey(uint8_t port) const {

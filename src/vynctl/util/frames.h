@@ -7,7 +7,7 @@
 //   Message m;
 //   m.SetDevice(devAddr, nwkSKey, appSKey);
 //   m.SetMessage(/*confirmed=*/false, /*ack=*/false, /*fCnt=*/2, {'t', 'e', 's', 't'});
-//   lorawan::Bytes frame = m.Bytes();   // 40 F17DBE49 00 0200 01 95437876 2B11FF0D
+//   Result<std::vector<uint8_t>> frame = m.Bytes();   // 40 F17DBE49 00 0200 01 95437876 2B11FF0D
 //
 // The join of a device goes through `JoinRequestBytes` and
 // `ReadJoinAccept`:
@@ -44,8 +44,9 @@ class Message {
   // NwkSKey on port 0, which carries MAC commands) and the MIC signed with
   // the NwkSKey; the full low 32 bits of FCnt feed the cipher
   // and the MIC. A payload without a port is sent on port 1, and FPort
-  // stays 1 afterwards. Never fails.
-  std::vector<uint8_t> Bytes();
+  // stays 1 afterwards. Fails with the frame codec's error for a payload
+  // too long for the MIC (more than 246 bytes) or the cipher.
+  Result<std::vector<uint8_t>> Bytes();
 
   // Reads a frame of this session: FCnt becomes the 16 bits on air, FPort
   // the port byte (-1 without one) and Payload the decrypted payload (empty

@@ -1,5 +1,6 @@
 #include "vynctl/util/frames.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "core/types/hex.h"
@@ -23,13 +24,13 @@ class FramesTest : public ::testing::Test {
 
 TEST_F(FramesTest, BuildsTheKnownUplink) {
   m.SetMessage(false, false, 2, {'t', 'e', 's', 't'});
-  EXPECT_EQ(m.Bytes(), hex("40F17DBE4900020001954378762B11FF0D"));
+  EXPECT_EQ(m.Bytes().value(), hex("40F17DBE4900020001954378762B11FF0D"));
   EXPECT_EQ(m.FPort, 1);  // a payload without a port goes on port 1
 }
 
 TEST_F(FramesTest, FrameLayoutOfTheSettings) {
   m.SetMessage(false, false, 0, {});
-  std::vector<uint8_t> empty = m.Bytes();
+  std::vector<uint8_t> empty = m.Bytes().value();
   ASSERT_EQ(empty.size(), 13u);
   EXPECT_EQ(empty[0], 0x40);
   EXPECT_EQ(empty[5], 0x00);
@@ -37,7 +38,7 @@ TEST_F(FramesTest, FrameLayoutOfTheSettings) {
   EXPECT_EQ(m.FPort, 0);
 
   m.SetMessage(true, true, 70000, {1, 2});
-  std::vector<uint8_t> frame = m.Bytes();
+  std::vector<uint8_t> frame = m.Bytes().value();
   ASSERT_EQ(frame.size(), 15u);
   EXPECT_EQ(frame[0], 0x80);
   EXPECT_EQ(frame[5], 0x20);
@@ -49,14 +50,31 @@ TEST_F(FramesTest, FrameLayoutOfTheSettings) {
   // A counter of 70000 feeds the cipher and MIC with all 32 bits: the same
   // frame with 4464 (the same 16 bits) differs.
   m.SetMessage(true, true, 70000 - 65536, {1, 2});
-  std::vector<uint8_t> low = m.Bytes();
+  std::vector<uint8_t> low = m.Bytes().value();
   EXPECT_NE(std::vector<uint8_t>(low.begin() + 9, low.end()), std::vector<uint8_t>(frame.begin() + 9, frame.end()));
+}
+
+TEST_F(FramesTest, APayloadTooLongForTheMICIsRefusedNotSentUnsigned) {
+  // The MIC covers 9 header bytes plus the payload; the codec signs at most
+  // 255 bytes, so 246 payload bytes is the longest frame there is.
+  m.SetMessage(false, false, 1, std::vector<uint8_t>(246, 0xAB));
+  Result<std::vector<uint8_t>> longest = m.Bytes();
+  ASSERT_TRUE(longest.ok()) << longest.error().Text();
+  EXPECT_EQ(longest->size(), 13u + 246u);
+
+  for (size_t size : {247u, 5000u}) {
+    SCOPED_TRACE(size);
+    m.SetMessage(false, false, 1, std::vector<uint8_t>(size, 0xAB));
+    Result<std::vector<uint8_t>> frame = m.Bytes();
+    ASSERT_FALSE(frame.ok());
+    EXPECT_THAT(frame.error().Text(), ::testing::HasSubstr("too long"));
+  }
 }
 
 TEST_F(FramesTest, ReadsItsOwnFrames) {
   m.FPort = 7;
   m.SetMessage(false, false, 300, {'h', 'i'});
-  std::vector<uint8_t> frame = m.Bytes();
+  std::vector<uint8_t> frame = m.Bytes().value();
 
   Message r;
   r.SetDevice(*types::ParseDevAddr("49BE7DF1"), nwk("44024241ED4CE9A68C6A8BC055233FD3"),
@@ -112,7 +130,7 @@ TEST_F(FramesTest, Port0KeepsTheMACCommandBytes) {
   Message sender = m;
   sender.SetMessage(false, false, 9, {0x02});  // LinkCheckReq
   sender.FPort = 256;
-  std::vector<uint8_t> frame = sender.Bytes();
+  std::vector<uint8_t> frame = sender.Bytes().value();
   ASSERT_EQ(frame[8], 0x00);
 
   Message r = m;
@@ -128,7 +146,7 @@ TEST_F(FramesTest, Port0IsEncryptedWithTheNwkSKeyBothWays) {
   Message sender = m;
   sender.SetMessage(false, false, 9, {0x02});
   sender.FPort = 256;
-  std::vector<uint8_t> frame = sender.Bytes();
+  std::vector<uint8_t> frame = sender.Bytes().value();
   lorawan::DevAddr addr;
   addr.bytes = {0x49, 0xBE, 0x7D, 0xF1};
   Result<lorawan::Bytes> expected = lorawan::EncryptFRMPayload(codecNwk(), true, addr, 9, std::vector<uint8_t>{0x02});
@@ -153,10 +171,10 @@ TEST_F(FramesTest, Port0IsEncryptedWithTheNwkSKeyBothWays) {
 
 TEST_F(FramesTest, RejectsFramesAndKeepsTheRecord) {
   m.SetMessage(false, false, 2, {'t', 'e', 's', 't'});
-  std::vector<uint8_t> known = m.Bytes();
+  std::vector<uint8_t> known = m.Bytes().value();
   Message other;
   other.SetDevice(*types::ParseDevAddr("49BE7DF1"), nwk("00000000000000000000000000000001"), types::AppSKey());
-  std::vector<uint8_t> foreign = (other.SetMessage(false, false, 3, {9}), other.Bytes());
+  std::vector<uint8_t> foreign = (other.SetMessage(false, false, 3, {9}), other.Bytes().value());
 
   m.SetMessage(false, false, 42, {5});
   m.FPort = 3;
@@ -182,7 +200,7 @@ TEST_F(FramesTest, RejectsFramesAndKeepsTheRecord) {
 TEST_F(FramesTest, DownlinkPastTheSixteenBitsFailsTheMIC) {
   // Signed with counter 65538, read back as 2.
   m.SetMessage(false, false, 65538, {'x'});
-  std::vector<uint8_t> frame = m.Bytes();
+  std::vector<uint8_t> frame = m.Bytes().value();
   Message r = m;
   EXPECT_EQ(r.Unmarshal(frame).Text(), "Invalid MIC");
 }
