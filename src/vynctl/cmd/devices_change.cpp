@@ -13,6 +13,7 @@
 #include "vynctl/cmd/commands.h"
 #include "vynctl/cmd/context.h"
 #include "vynctl/cmd/devices_records.h"
+#include "vynctl/cmd/devices_steps.h"
 #include "vynctl/util/app.h"
 #include "vynctl/util/connections.h"
 #include "vynctl/util/console.h"
@@ -35,12 +36,6 @@ constexpr const char* kDeleteExample =
     "  INFO Discovering Handler...\n"
     "  INFO Connecting with Handler...\n"
     "  INFO Deleted device                           AppID=test DevID=test\n";
-
-std::string DeviceID(const Invocation& c) {
-  auto id = DeviceIDArgument(c.args()[0], "Device ID");
-  if (!id.ok()) log::Fatal(ctx, id.error().Text());
-  return *id;
-}
 
 template <class T>
 T FlagValue(Result<T> r, const std::string& flag) {
@@ -89,7 +84,7 @@ DeviceChanges ReadChanges(const FlagSet& flags) {
 
 void SetRun(Invocation& c) {
   AssertArgsLength(c, 1, 1);
-  const std::string dev_id = DeviceID(c);
+  const std::string dev_id = DeviceIDOrFatal(c, "Device ID");
   const std::string app_id = util::GetAppID(*ctx);
   const DeviceChanges changes = ReadChanges(c.flags());
 
@@ -111,7 +106,7 @@ void SetRun(Invocation& c) {
 
 void DeleteRun(Invocation& c) {
   AssertArgsLength(c, 1, 1);
-  const std::string dev_id = DeviceID(c);
+  const std::string dev_id = DeviceIDOrFatal(c, "Device ID");
   const std::string app_id = util::GetAppID(*ctx);
   if (!util::Confirm(format::Sprintf("Are you sure you want to delete device %s from application %s?", dev_id,
                                      app_id))) {
@@ -128,7 +123,7 @@ void DeleteRun(Invocation& c) {
 // normally.
 void SimulateRun(Invocation& c) {
   AssertArgsLength(c, 2, 2);
-  const std::string dev_id = DeviceID(c);
+  const std::string dev_id = DeviceIDOrFatal(c, "Device ID");
   const std::string app_id = util::GetAppID(*ctx);
 
   Result<uint64_t> port = c.flags().GetUint("port");

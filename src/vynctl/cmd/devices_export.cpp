@@ -9,7 +9,7 @@
 
 #include "vynctl/cmd/commands.h"
 #include "vynctl/cmd/context.h"
-#include "vynctl/cmd/devices_records.h"
+#include "vynctl/cmd/devices_steps.h"
 #include "vynctl/util/app.h"
 #include "vynctl/util/connections.h"
 #include "vynctl/util/export.h"
@@ -31,14 +31,6 @@ std::vector<Flag> v3ExportFlagSet() {
 std::string FlagText(Invocation& c, std::string_view name) {
   Result<std::string> value = c.flags().GetString(name);
   return value.ok() ? *value : std::string();
-}
-
-// The device ID argument, lower-cased and checked; ends the run with the
-// check's text when it is not a valid ID.
-std::string DeviceID(Invocation& c) {
-  Result<std::string> id = DeviceIDArgument(c.args()[0], "Device ID");
-  if (!id.ok()) log::Fatal(ctx, id.error().Text());
-  return *id;
 }
 
 void convertToABP(handlerclient::ManagerClient& client, handler::Device& device, Invocation& c) {
@@ -73,7 +65,7 @@ void exportDevice(Invocation& c, const util::ConnPtr& conn, const handler::Devic
 
 void ConvertToABPRun(Invocation& c) {
   AssertArgsLength(c, 1, 1);
-  const std::string dev_id = DeviceID(c);
+  const std::string dev_id = DeviceIDOrFatal(c, "Device ID");
   const std::string app_id = util::GetAppID(*ctx);
   auto [conn, manager] = util::GetHandlerManager(ctx, app_id);
   Result<handler::Device> device = manager->GetDevice(app_id, dev_id);
@@ -86,15 +78,15 @@ void ConvertAllToABPRun(Invocation& c) {
   AssertArgsLength(c, 0, 0);
   const std::string app_id = util::GetAppID(*ctx);
   auto [conn, manager] = util::GetHandlerManager(ctx, app_id);
-  Result<std::vector<handler::Device>> devices = manager->GetDevicesForApplication(app_id, 0, 0);
-  if (!devices.ok()) log::Fatal(ctx, "Could not get existing device.", devices.error());
-  for (handler::Device& device : *devices) convertToABP(*manager, device, c);
+  for (handler::Device& device : DevicesOrFatal(conn, *manager, app_id, "Could not get existing device.")) {
+    convertToABP(*manager, device, c);
+  }
   util::CloseConn(conn);
 }
 
 void ExportRun(Invocation& c) {
   AssertArgsLength(c, 1, 1);
-  const std::string dev_id = DeviceID(c);
+  const std::string dev_id = DeviceIDOrFatal(c, "Device ID");
   const std::string app_id = util::GetAppID(*ctx);
   auto [conn, manager] = util::GetHandlerManager(ctx, app_id);
   Result<handler::Device> device = manager->GetDevice(app_id, dev_id);
@@ -110,12 +102,9 @@ void ExportAllRun(Invocation& c) {
   AssertArgsLength(c, 0, 0);
   const std::string app_id = util::GetAppID(*ctx);
   auto [conn, manager] = util::GetHandlerManager(ctx, app_id);
-  Result<std::vector<handler::Device>> devices = manager->GetDevicesForApplication(app_id, 0, 0);
-  if (!devices.ok()) {
-    util::CloseConn(conn);
-    log::Fatal(ctx, "Could not get devices.", devices.error());
+  for (const handler::Device& device : DevicesOrFatal(conn, *manager, app_id, "Could not get devices.")) {
+    exportDevice(c, conn, device);
   }
-  for (const handler::Device& device : *devices) exportDevice(c, conn, device);
   util::CloseConn(conn);
 }
 

@@ -7,6 +7,7 @@
 #include "vynctl/cmd/commands.h"
 #include "vynctl/cmd/context.h"
 #include "vynctl/cmd/devices_records.h"
+#include "vynctl/cmd/devices_steps.h"
 #include "vynctl/cmd/devices_view.h"
 #include "vynctl/util/app.h"
 #include "vynctl/util/connections.h"
@@ -16,12 +17,11 @@ namespace {
 
 void InfoRun(Invocation& c) {
   AssertArgsLength(c, 1, 1);
-  Result<std::string> dev_id = DeviceIDArgument(c.args()[0], "Device ID");
-  if (!dev_id.ok()) log::Fatal(ctx, dev_id.error().Text());
+  const std::string dev_id = DeviceIDOrFatal(c, "Device ID");
   const std::string app_id = util::GetAppID(*ctx);
 
   auto [conn, manager] = util::GetHandlerManager(ctx, app_id);
-  Result<handler::Device> device = manager->GetDevice(app_id, *dev_id);
+  Result<handler::Device> device = manager->GetDevice(app_id, dev_id);
   if (!device.ok()) {
     util::CloseConn(conn);
     log::Fatal(ctx, "Could not get existing device.", device.error());
@@ -36,13 +36,9 @@ void ListRun(Invocation&) {
   const std::string app_id = util::GetAppID(*ctx);
 
   auto [conn, manager] = util::GetHandlerManager(ctx, app_id);
-  Result<std::vector<handler::Device>> devices = manager->GetDevicesForApplication(app_id, 0, 0);
-  if (!devices.ok()) {
-    util::CloseConn(conn);
-    log::Fatal(ctx, "Could not get devices.", devices.error());
-  }
-  std::cout << "\n" << DeviceListTable(*devices) << "\n" << std::flush;
-  ctx->WithField("AppID", app_id)->Infof("Listed %d devices", devices->size());
+  const std::vector<handler::Device> devices = DevicesOrFatal(conn, *manager, app_id, "Could not get devices.");
+  std::cout << "\n" << DeviceListTable(devices) << "\n" << std::flush;
+  ctx->WithField("AppID", app_id)->Infof("Listed %d devices", devices.size());
   util::CloseConn(conn);
 }
 
@@ -63,7 +59,6 @@ void RegisterDevicesInfo(Tree& tree) {
   list.aliases = {"ls"};
   list.short_help = "List all devices for the current application";
   list.long_help = "vynctl devices list can be used to list all devices for the current application.";
-  // No arguments: 0 is still "any" maximum in today's bounds.
   list.args = ArgBounds{0, 0};
   list.run = ListRun;
   tree.Add("devices", std::move(list));

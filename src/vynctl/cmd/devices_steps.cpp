@@ -1,0 +1,24 @@
+#include "vynctl/cmd/devices_steps.h"
+
+#include "vynctl/cmd/context.h"
+#include "vynctl/cmd/devices_records.h"
+
+namespace vyn::cmd {
+
+std::string DeviceIDOrFatal(const Invocation& c, std::string_view name) {
+  Result<std::string> id = DeviceIDArgument(c.args()[0], name);
+  if (!id.ok()) log::Fatal(ctx, id.error().Text());
+  return *id;
+}
+
+std::vector<handler::Device> DevicesOrFatal(const util::ConnPtr& conn, handlerclient::ManagerClient& manager,
+                                            const std::string& app_id, const std::string& message) {
+  Result<std::vector<handler::Device>> devices = manager.GetDevicesForApplication(app_id, 0, 0);
+  if (!devices.ok()) {
+    util::CloseConn(conn);
+    log::Fatal(ctx, message, devices.error());
+  }
+  return std::move(*devices);
+}
+
+}  // namespace vyn::cmd
