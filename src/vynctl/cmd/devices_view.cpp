@@ -1,9 +1,10 @@
 #include "vynctl/cmd/devices_view.h"
 
-#include <ctime>
+#include <chrono>
 #include <sstream>
 
 #include "common/format/format.h"
+#include "vynctl/cmd/account_common.h"
 #include "vynctl/util/console.h"
 #include "vynctl/util/table.h"
 
@@ -33,21 +34,7 @@ std::string FormatBytesOf(std::span<const uint8_t> bytes, bool empty, const std:
 
 std::string LastSeenText(int64_t nanos) {
   if (nanos <= 0) return "never";
-  const time_t seconds = static_cast<time_t>(nanos / 1000000000);
-  int64_t fraction = nanos % 1000000000;
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  char date[32];
-  std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &local);
-  std::string out = date;
-  if (fraction != 0) {
-    std::string digits = format::Sprintf("%09d", fraction);
-    while (!digits.empty() && digits.back() == '0') digits.pop_back();
-    out += "." + digits;
-  }
-  char zone[64];
-  std::strftime(zone, sizeof zone, " %z %Z", &local);
-  return out + zone;
+  return TimeText(time::Instant::FromUnix(0).Add(std::chrono::nanoseconds(nanos)), true);
 }
 
 std::string DeviceInfoText(const handler::Device& device, const std::string& layout) {
