@@ -4,7 +4,10 @@
 # The target of src/common/log is vyn_common_log; its tests are
 # vyn_common_log_test. Include paths start at src/.
 
-set(VYN_WARNINGS -Wall -Wextra)
+set(VYN_WARNINGS -Wall -Wextra -Wshadow -Wconversion)
+if(VYN_WERROR)
+  list(APPEND VYN_WARNINGS -Werror)
+endif()
 
 if(VYN_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

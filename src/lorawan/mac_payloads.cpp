@@ -17,7 +17,7 @@ constexpr FrequencyChecks kFreqChecks{"lorawan: max value of Freq is 2^24 - 1",
 constexpr FrequencyChecks kRX2FrequencyChecks{"lorawan: max value of Frequency is 2^24-1",
                                               "lorawan: Frequency must be a multiple of 100", false};
 
-uint8_t Bit(bool set, int bit) { return set ? static_cast<uint8_t>(1 << bit) : 0; }
+uint8_t Bit(bool set, int bit) { return static_cast<uint8_t>(set ? 1 << bit : 0); }
 bool HasBit(uint8_t b, int bit) { return (b >> bit & 1) != 0; }
 
 // Frequencies travel as their hundredth in 3 bytes (checked by the caller).
