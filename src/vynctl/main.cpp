@@ -2,6 +2,7 @@
 // override, then runs the command tree on the process arguments.
 #include <openssl/crypto.h>
 
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -16,6 +17,10 @@ int main(int argc, char** argv) {
   // library's state while the gRPC runtime's threads may still use it, and
   // drop the error state of every thread that has not ended yet.
   OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+  // A reader that goes away (`vynctl devices export-all | head`) must show
+  // up as a failed write that the command reports, not end the run silently
+  // by a signal.
+  std::signal(SIGPIPE, SIG_IGN);
   using vyn::util::Value;
   const auto& build = vyn::version::Build();
   auto& settings = vyn::util::Global();
