@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "utils/hex/hex.h"
+
 namespace vyn::format {
 namespace {
 
@@ -35,20 +37,11 @@ std::string Pad(std::string s, const Directive& directive, bool numeric = false)
 }
 
 std::string Hex(std::span<const uint8_t> b, bool upper) {
-  static constexpr char kLower[] = "0123456789abcdef";
-  static constexpr char kUpper[] = "0123456789ABCDEF";
-  const char* digits = upper ? kUpper : kLower;
-  std::string out;
-  out.reserve(b.size() * 2);
-  for (uint8_t c : b) {
-    out.push_back(digits[c >> 4]);
-    out.push_back(digits[c & 15]);
-  }
-  return out;
+  return hex::Encode(b, upper ? hex::Case::kUpper : hex::Case::kLower);
 }
 
 std::string HexString(std::string_view s, bool upper) {
-  return Hex({reinterpret_cast<const uint8_t*>(s.data()), s.size()}, upper);
+  return hex::Encode(s, upper ? hex::Case::kUpper : hex::Case::kLower);
 }
 
 std::string Quote(std::string_view s) {

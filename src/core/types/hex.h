@@ -1,4 +1,5 @@
-// The one hexadecimal parser and printer behind every identifier and key type.
+// The hexadecimal forms of the identifier and key types, over the one
+// printer and scanner of utils/hex.
 //
 //   ParseHEX("70b3d57ef0000024", 8) -> the 8 bytes 70 B3 D5 7E F0 00 00 24
 //   ParseHEX("", 8)                 -> 8 zero bytes

@@ -7,6 +7,7 @@
 
 #include "utils/files/directories.h"
 #include "utils/files/system_error.h"
+#include "utils/hex/hex.h"
 
 namespace vyn::files {
 namespace {
@@ -19,12 +20,13 @@ std::string BaseName(const std::string& path) {
 // A fresh name beside `path` (".<name>.tmp-<hex>"), created 0600 and opened
 // for writing; a planted link of that name is never followed.
 int CreateTemporary(FileSystem& system, const std::string& path, std::string& tmp) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::random_device random;
   const std::string prefix = DirectoryOf(path) + "/." + BaseName(path) + ".tmp-";
   for (int attempt = 0; attempt < 16; ++attempt) {
-    tmp = prefix;
-    for (unsigned bits = random(), i = 0; i < 8; ++i, bits >>= 4) tmp += kHex[bits & 15];
+    const uint32_t bits = random();
+    const uint8_t name[4] = {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
+                             static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24)};
+    tmp = prefix + hex::Encode(name);
     const int fd =
         system.Open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0 || errno != EEXIST) return fd;

@@ -2,10 +2,9 @@
 
 #include <openssl/evp.h>
 
-#include <algorithm>
-#include <cctype>
-
 #include "common/format/format.h"
+#include "utils/ascii/ascii.h"
+#include "utils/hex/hex.h"
 #include "utils/version/archive.h"
 #include "utils/version/http_get.h"
 
@@ -30,18 +29,7 @@ std::string Sha256Hex(std::string_view data) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   if (EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha256(), nullptr) != 1) return {};
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int k = 0; k < length; ++k) {
-    out += kHex[digest[k] >> 4];
-    out += kHex[digest[k] & 15];
-  }
-  return out;
-}
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return s;
+  return hex::Encode(std::span<const uint8_t>(digest, length));
 }
 
 }  // namespace
@@ -94,7 +82,7 @@ Result<std::string> GetLatest(const Store& store, const std::string& branch,
   if (!body.ok()) return body.error();
   if (!sha256.empty()) {
     std::string actual = Sha256Hex(*body);
-    if (actual != Lower(sha256)) {
+    if (actual != ascii::ToLower(sha256)) {
       return errors::New(format::Sprintf("archive checksum %s does not match %s", actual, sha256));
     }
   }

@@ -1,9 +1,10 @@
 #include "vynctl/util/console.h"
 
-#include <cctype>
 #include <sstream>
 
 #include "common/format/escape.h"
+#include "utils/ascii/ascii.h"
+#include "utils/hex/hex.h"
 
 namespace vyn::util {
 
@@ -11,11 +12,7 @@ void PrintKV(std::string_view key, const format::Arg& value, std::ostream& out) 
   std::string text;
   if (std::holds_alternative<format::Arg::Nil>(value.value())) return;
   if (auto* bytes = std::get_if<format::Arg::Bytes>(&value.value())) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    for (uint8_t b : bytes->data) {
-      text += kDigits[b >> 4];
-      text += kDigits[b & 15];
-    }
+    text = hex::Encode(bytes->data, hex::Case::kUpper);
   } else {
     text = format::Value(value);
   }
@@ -34,7 +31,7 @@ bool Confirm(std::string_view question, std::istream& in, std::ostream& out) {
     out << question << "\n> " << std::flush;
     std::string line, word;
     if (std::getline(in, line)) std::istringstream(line) >> word;
-    for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    word = ascii::ToLower(word);
     if (word == "y" || word == "yes") return true;
     if (word == "n" || word == "no" || word.empty()) return false;
     out << "When you make up your mind, please answer yes or no.\n";
