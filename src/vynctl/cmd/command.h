@@ -31,6 +31,8 @@
 #include <string_view>
 #include <vector>
 
+#include "vynctl/util/known_settings.h"
+
 namespace vyn::cmd {
 
 class Invocation;
@@ -45,9 +47,9 @@ struct Flag {
   FlagKind kind = FlagKind::Text;
   std::string default_value{};  // in text form: "", "false", "-1", "a,b"
   std::string help{};
-  // The setting this flag is bound to ("" for none); a given flag then wins
-  // over the environment, the configuration file and the defaults.
-  std::string setting{};
+  // The setting this flag is bound to (null for none); a given flag then
+  // wins over the environment, the configuration file and the defaults.
+  const util::SettingInfo* setting = nullptr;
   bool hidden = false;
 };
 

@@ -5,6 +5,7 @@
 #include "vynctl/cmd/context.h"
 #include "vynctl/cmd/root.h"
 #include "vynctl/util/app.h"
+#include "vynctl/util/known_settings.h"
 #include "vynctl/util/session.h"
 
 namespace vyn::cmd {
@@ -28,8 +29,8 @@ void RegisterDevices(Tree& tree) {
   devices.short_help = "Manage devices";
   devices.long_help = "vynctl devices can be used to manage devices.";
   devices.persistent_flags = {
-      {.name = "app-id", .help = "The app ID to use", .setting = "app-id"},
-      {.name = "app-eui", .help = "The app EUI to use", .setting = "app-eui"},
+      {.name = "app-id", .help = "The app ID to use", .setting = &util::setting::kAppID},
+      {.name = "app-eui", .help = "The app EUI to use", .setting = &util::setting::kAppEUI},
   };
   devices.persistent_pre_run = DevicesPreRun;
   tree.Add("", std::move(devices));

@@ -182,8 +182,8 @@ util::Value FlagSet::AsValue(const State& s) {
 void FlagSet::BindSettings(util::Settings& settings) const {
   settings.ClearFlags();
   for (const auto& [name, state] : flags_) {
-    if (state->spec->setting.empty()) continue;
-    settings.BindFlag(state->spec->setting, util::FlagBinding(state->changed, AsValue(*state)));
+    if (state->spec->setting == nullptr) continue;
+    settings.BindFlag(*state->spec->setting, util::FlagBinding(state->changed, AsValue(*state)));
   }
 }
 

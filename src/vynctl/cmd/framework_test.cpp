@@ -215,15 +215,15 @@ TEST_F(FrameworkTest, WrongArgumentCountEndsWithStatusOneAndUsageWithoutExample)
 
 TEST_F(FrameworkTest, BoundFlagsWinOverOtherSources) {
   Command root = Root();
-  root.persistent_flags[0].setting = "mqtt-address";
+  root.persistent_flags[0].setting = &util::setting::kMQTTAddress;
   Tree tree(root);
   Command show;
   show.use = "show";
   std::string seen;
-  show.run = [&seen](Invocation&) { seen = util::GetString("mqtt-address"); };
+  show.run = [&seen](Invocation&) { seen = util::GetString(util::setting::kMQTTAddress); };
   tree.Add("", show);
   ASSERT_EQ(tree.Build(), "");
-  util::Global().SetDefault("mqtt-address", util::Value::Text("default:1"));
+  util::Global().SetDefault(util::setting::kMQTTAddress, util::Value::Text("default:1"));
   ::testing::internal::CaptureStdout();
   Execute(tree, {"show"});
   EXPECT_EQ(seen, "default:1");

@@ -54,7 +54,7 @@ Result<int64_t> ParseCounter(const std::string& text) {
 // "dev", else the gateway's token from the account server; when that cannot
 // be had, none.
 std::string GatewayToken(const std::string& gateway_id) {
-  std::string token = util::GetString("gateway-token");
+  std::string token = util::GetString(util::setting::kGatewayToken);
   if (gateway_id == "dev") return token;
   Result<oauth::Token> got = util::GetAccount(ctx).GetGatewayToken(gateway_id);
   if (!got.ok()) {
@@ -88,7 +88,7 @@ class SimulatedGateway {
  public:
   SimulatedGateway() {
     std::tie(conn_, client_) = util::GetRouter(ctx);
-    gateway_id_ = util::GetString("gateway-id");
+    gateway_id_ = util::GetString(util::setting::kGatewayID);
     std::string token = GatewayToken(gateway_id_);
     streams_ = client_->NewGatewayStreams(gateway_id_, token, true);
     std::this_thread::sleep_for(kPause);
@@ -205,7 +205,7 @@ void JoinRun(Invocation& c) {
 Flag GatewayIDFlag() {
   return Flag{.name = "gateway-id",
               .help = "The ID of the gateway that you are faking (you can only fake gateways that you own)",
-              .setting = "gateway-id"};
+              .setting = &util::setting::kGatewayID};
 }
 
 }  // namespace

@@ -16,12 +16,12 @@ namespace {
 
 // A root flag bound to the setting of the same name, with the setting's
 // built-in default as its own.
-Flag SettingFlag(std::string_view key, std::string help) {
-  const util::SettingInfo* row = util::FindSetting(key);
+Flag SettingFlag(const util::SettingInfo& row, std::string help) {
   Flag f;
-  f.name = f.setting = std::string(key);
-  f.kind = row && row->kind == util::SettingKind::Bool ? FlagKind::Bool : FlagKind::Text;
-  f.default_value = std::string(row && row->default_value ? *row->default_value : "");
+  f.name = std::string(row.key);
+  f.setting = &row;
+  f.kind = row.kind == util::SettingKind::Bool ? FlagKind::Bool : FlagKind::Text;
+  f.default_value = std::string(row.default_value.value_or(""));
   f.help = std::move(help);
   return f;
 }
@@ -60,17 +60,17 @@ void SetSettingDefaults() { util::Global().SetDefaults(util::KnownSettings()); }
 void InitConfig(Invocation& c) {
   util::Settings& s = util::Global();
   namespace key = util::setting;
-  std::string cfg_file = c.flags().GetString(key::kConfig).value_or("");
+  std::string cfg_file = c.flags().GetString(key::kConfig.key).value_or("");
   if (cfg_file.empty()) {
     // Only the flag is known here: the environment lookup is switched on below.
     cfg_file = util::GetConfigFile(s.GetString(key::kConfig));
-    c.flags().SetDefault(key::kConfig, cfg_file);
+    c.flags().SetDefault(key::kConfig.key, cfg_file);
   }
-  std::string data_dir = c.flags().GetString(key::kData).value_or("");
+  std::string data_dir = c.flags().GetString(key::kData.key).value_or("");
   if (data_dir.empty()) {
     // The computed directory becomes the flag's default, so the environment
     // and the file key `data` still take precedence over it.
-    c.flags().SetDefault(key::kData, util::GetDataDir());
+    c.flags().SetDefault(key::kData.key, util::GetDataDir());
   }
   // The registry holds the flags by value: it learns the new defaults here.
   c.flags().BindSettings(s);

@@ -31,7 +31,7 @@ class RunsTest : public ::testing::Test {
  protected:
   RunsTest() : tree_(Command{.use = "vynctl"}) {
     Command with_flag{.use = "with-flag"};
-    with_flag.flags = {{.name = "app-id", .help = "The app ID to use", .setting = std::string(util::setting::kAppID)}};
+    with_flag.flags = {{.name = "app-id", .help = "The app ID to use", .setting = &util::setting::kAppID}};
     with_flag.run = [this](Invocation&) { seen_ = util::GetString(util::setting::kAppID); };
     tree_.Add("", with_flag);
     Command without{.use = "without"};

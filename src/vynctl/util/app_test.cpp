@@ -21,9 +21,9 @@ class AppFileTest : public ::testing::Test {
   AppFileTest() : dir_(fs::path(::testing::TempDir()) / ("app_" + std::to_string(::getpid()))) {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    Global().Set("data", Value::Text(dir_.string()));
-    Global().Set("app-id", Value::Text(""));
-    Global().Set("app-eui", Value::Text(""));
+    Global().Set(setting::kData, Value::Text(dir_.string()));
+    Global().Set(setting::kAppID, Value::Text(""));
+    Global().Set(setting::kAppEUI, Value::Text(""));
   }
   ~AppFileTest() override { fs::remove_all(dir_); }
   void Write(const std::string& content) { std::ofstream(dir_ / "app") << content; }
@@ -62,8 +62,8 @@ TEST_F(AppFileTest, TextThatLooksLikeANumberStaysText) {
 
 TEST_F(AppFileTest, SettingsWinOverTheFile) {
   Write("id: from-file\neui: 70B3D57EF0000024\n");
-  Global().Set("app-id", Value::Text("from-setting"));
-  Global().Set("app-eui", Value::Text("0102030405060708"));
+  Global().Set(setting::kAppID, Value::Text("from-setting"));
+  Global().Set(setting::kAppEUI, Value::Text("0102030405060708"));
   EXPECT_EQ(GetAppID(logger_), "from-setting");
   EXPECT_EQ(GetAppEUI(logger_).String(), "0102030405060708");
 }
@@ -103,7 +103,7 @@ TEST_F(AppFileTest, FatalLines) {
 }
 
 TEST_F(AppFileTest, SetAppFailsWithoutDataDirectory) {
-  Global().Set("data", Value::Text((dir_ / "missing").string()));
+  Global().Set(setting::kData, Value::Text((dir_ / "missing").string()));
   SetApp(logger_, "test", types::AppEUI());
   EXPECT_EQ(logger_.fatal().rfind("Could not save app preference error=Could not write configuration file: ", 0), 0u)
       << logger_.fatal();

@@ -28,7 +28,7 @@ void AddRootsFromDataDir(const log::Logger& logger) {
 
 std::pair<ConnPtr, std::unique_ptr<discovery::DiscoveryClient>> GetDiscovery(const log::Logger& logger) {
   AddRootsFromDataDir(logger);
-  Result<ConnPtr> conn = api::Dial(GetString("discovery-address"));
+  Result<ConnPtr> conn = api::Dial(GetString(setting::kDiscoveryAddress));
   if (!conn.ok()) log::Fatal(logger, "Could not connect to Discovery server", conn.error());
   ConnPtr c = *conn;
   return {c, discovery::NewDiscoveryClient(c)};
@@ -61,7 +61,7 @@ ConnPtr DialAnnounced(const log::Logger& logger, const std::string& service_name
 
 std::pair<ConnPtr, std::unique_ptr<handlerclient::ManagerClient>> GetHandlerManager(const log::Logger& logger,
                                                                                      const std::string& app_id) {
-  const std::string handler_id = GetString("handler-id");
+  const std::string handler_id = GetString(setting::kHandlerID);
   logger->WithField("Handler", handler_id)->Info("Discovering Handler...");
   std::string token;
   ConnPtr conn = DialAnnounced(logger, "handler", handler_id, "Could not find Handler", "Could not connect to Handler",
@@ -88,7 +88,7 @@ namespace {
 // The Router of the setting "router-id", found and dialled.
 ConnPtr DialRouter(const log::Logger& logger) {
   logger->Info("Discovering Router...");
-  ConnPtr conn = DialAnnounced(logger, "router", GetString("router-id"), "Could not get Router from Discovery",
+  ConnPtr conn = DialAnnounced(logger, "router", GetString(setting::kRouterID), "Could not get Router from Discovery",
                                "Could not connect to Router", nullptr, [&] { logger->Info("Connecting with Router..."); });
   logger->Info("Connected to Router");
   return conn;
@@ -104,7 +104,7 @@ std::pair<ConnPtr, std::unique_ptr<router::RouterManagerClient>> GetRouterManage
 std::pair<ConnPtr, std::unique_ptr<routerclient::Client>> GetRouter(const log::Logger& logger) {
   ConnPtr conn = DialRouter(logger);
   auto client = std::make_unique<routerclient::Client>(routerclient::DefaultClientConfig());
-  client->AddServer(GetString("router-id"), conn);
+  client->AddServer(GetString(setting::kRouterID), conn);
   return {conn, std::move(client)};
 }
 

@@ -1,12 +1,15 @@
 // The one table of every setting vynctl reads: its key, the kind of value,
-// its built-in default and whether it is a secret or a build key. Code names
-// a setting by its constant here, never by a hand-spelled text:
+// its built-in default and whether it is a secret or a build key. Each
+// constant of `setting::` is its row, and the registry's reads and the flag
+// bindings take a row, never a text, so a misspelled or unlisted key does
+// not compile:
 //
 //   std::string server = util::GetString(setting::kAuthServer);
 //
-// The registry (settings.h) takes the defaults and kinds from this table,
-// `PrintConfig` leaves out what the table marks as secret or build, and the
-// root command's flags take their defaults from it.
+// The rows are listed once, in known_settings.def. The registry (settings.h)
+// takes the defaults and kinds from them, `PrintConfig` leaves out what they
+// mark as secret or build, and the root command's flags take their defaults
+// from them.
 #pragma once
 
 #include <optional>
@@ -14,31 +17,6 @@
 #include <string_view>
 
 namespace vyn::util {
-
-namespace setting {
-inline constexpr std::string_view kConfig = "config";
-inline constexpr std::string_view kData = "data";
-inline constexpr std::string_view kDebug = "debug";
-inline constexpr std::string_view kDiscoveryAddress = "discovery-address";
-inline constexpr std::string_view kRouterID = "router-id";
-inline constexpr std::string_view kHandlerID = "handler-id";
-inline constexpr std::string_view kMQTTAddress = "mqtt-address";
-inline constexpr std::string_view kMQTTUsername = "mqtt-username";
-inline constexpr std::string_view kMQTTPassword = "mqtt-password";
-inline constexpr std::string_view kAuthServer = "auth-server";
-inline constexpr std::string_view kAllowInsecure = "allow-insecure";
-inline constexpr std::string_view kAppID = "app-id";
-inline constexpr std::string_view kAppEUI = "app-eui";
-inline constexpr std::string_view kGatewayID = "gateway-id";
-inline constexpr std::string_view kGatewayToken = "gateway-token";
-inline constexpr std::string_view kOAuthClientSecret = "oauth-client-secret";
-inline constexpr std::string_view kReleaseHost = "release-host";
-inline constexpr std::string_view kReleaseCAFile = "release-ca-file";
-inline constexpr std::string_view kVersion = "version";
-inline constexpr std::string_view kGitBranch = "gitBranch";
-inline constexpr std::string_view kGitCommit = "gitCommit";
-inline constexpr std::string_view kBuildDate = "buildDate";
-}  // namespace setting
 
 // The kind of value a setting holds; a value of another kind from the
 // environment or the file is converted when read, and a text that is no
@@ -57,11 +35,19 @@ struct SettingInfo {
   bool build = false;
 };
 
-// Every known setting, one row each.
-std::span<const SettingInfo> KnownSettings();
+// The rows, one constant each: `setting::kAuthServer` is the row of
+// "auth-server".
+namespace setting {
+#define VYN_SETTING(constant, ...) extern const SettingInfo constant;
+#include "vynctl/util/known_settings.def"
+#undef VYN_SETTING
+}  // namespace setting
 
-// The row of `key` (compared without regard to case) in `table`; null for a
-// key the table does not hold.
-const SettingInfo* FindSetting(std::string_view key, std::span<const SettingInfo> table = KnownSettings());
+// Every known setting, one row each, in the order of known_settings.def.
+std::span<const SettingInfo* const> KnownSettings();
+
+// The row of `key` (compared without regard to case); null for a key the
+// table does not hold, such as a key only a configuration file names.
+const SettingInfo* FindSetting(std::string_view key);
 
 }  // namespace vyn::util

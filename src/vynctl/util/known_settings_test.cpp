@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
+#include "utils/ascii/ascii.h"
 #include "vynctl/util/print_config.h"
 #include "vynctl/util/settings.h"
 
@@ -11,38 +13,48 @@ namespace vyn::util {
 namespace {
 
 TEST(KnownSettings, EveryKeyHasExactlyOneRow) {
-  for (const SettingInfo& row : KnownSettings()) {
-    SCOPED_TRACE(std::string(row.key));
-    EXPECT_FALSE(row.key.empty());
+  std::set<std::string> keys;
+  for (const SettingInfo* row : KnownSettings()) {
+    SCOPED_TRACE(std::string(row->key));
+    EXPECT_FALSE(row->key.empty());
+    EXPECT_TRUE(keys.insert(ascii::ToLower(row->key)).second);
     // The lookup finds the first row whose key matches without regard to
     // case: any second row of the same key (in any case) is found instead
     // of itself.
-    EXPECT_EQ(FindSetting(row.key), &row);
+    EXPECT_EQ(FindSetting(row->key), row);
+    EXPECT_EQ(FindSetting(ascii::ToLower(row->key)), row);
   }
-  EXPECT_EQ(FindSetting("gitcommit"), FindSetting(setting::kGitCommit));
-  EXPECT_EQ(FindSetting("AUTH-SERVER"), FindSetting(setting::kAuthServer));
+  EXPECT_EQ(FindSetting("gitcommit"), &setting::kGitCommit);
+  EXPECT_EQ(FindSetting("AUTH-SERVER"), &setting::kAuthServer);
   EXPECT_EQ(FindSetting("no-such-setting"), nullptr);
 }
 
-TEST(KnownSettings, HoldsEveryKeyTheCommandsRead) {
-  // The root flags, the settings of the connections, devices, MQTT and
-  // gateway commands, the build keys and the tool's own keys.
-  for (const char* key : {"config", "data", "debug", "discovery-address", "router-id", "handler-id", "mqtt-address",
-                          "mqtt-username", "mqtt-password", "auth-server", "allow-insecure", "app-id", "app-eui",
-                          "gateway-id", "gateway-token", "oauth-client-secret", "release-host", "release-ca-file",
-                          "version", "gitBranch", "gitCommit", "buildDate"}) {
-    SCOPED_TRACE(key);
-    EXPECT_NE(FindSetting(key), nullptr);
+TEST(KnownSettings, EveryDefaultIsAValueOfItsKind) {
+  for (const SettingInfo* row : KnownSettings()) {
+    SCOPED_TRACE(std::string(row->key));
+    if (!row->default_value) continue;
+    const Value text = Value::Text(std::string(*row->default_value));
+    switch (row->kind) {
+      case SettingKind::Bool:
+        EXPECT_TRUE(*row->default_value == "true" || *row->default_value == "false");
+        break;
+      case SettingKind::Int: EXPECT_TRUE(text.AsInt().has_value()); break;
+      case SettingKind::Float:
+      case SettingKind::Text:
+      case SettingKind::TextList: break;
+    }
+    // The build keys are set by the program, never defaulted.
+    EXPECT_FALSE(row->build);
   }
 }
 
 TEST(KnownSettings, SecretsAndBuildKeysAreNeverPrinted) {
-  for (const SettingInfo& row : KnownSettings()) {
-    SCOPED_TRACE(std::string(row.key));
-    EXPECT_EQ(IsHiddenSetting(std::string(row.key)), row.secret || row.build);
+  for (const SettingInfo* row : KnownSettings()) {
+    SCOPED_TRACE(std::string(row->key));
+    EXPECT_EQ(IsHiddenSetting(std::string(row->key)), row->secret || row->build);
   }
-  for (const char* secret : {"mqtt-password", "gateway-token", "oauth-client-secret"}) {
-    EXPECT_TRUE(FindSetting(secret)->secret) << secret;
+  for (const SettingInfo* secret : {&setting::kMQTTPassword, &setting::kGatewayToken, &setting::kOAuthClientSecret}) {
+    EXPECT_TRUE(secret->secret) << secret->key;
   }
   EXPECT_FALSE(IsHiddenSetting("some-file-key"));
 }
@@ -50,14 +62,17 @@ TEST(KnownSettings, SecretsAndBuildKeysAreNeverPrinted) {
 TEST(KnownSettings, DefaultsGoToTheRegistryInTheirKind) {
   Settings s([](const std::string&) { return std::nullopt; });
   s.SetDefaults(KnownSettings());
+  for (const SettingInfo* row : KnownSettings()) {
+    SCOPED_TRACE(std::string(row->key));
+    auto value = s.Get(*row);
+    // Settings without a built-in default stay unset.
+    ASSERT_EQ(value.has_value(), row->default_value.has_value());
+    if (!value) continue;
+    EXPECT_EQ(value->String(), *row->default_value);
+    EXPECT_EQ(std::holds_alternative<bool>(value->data()), row->kind == SettingKind::Bool);
+  }
   EXPECT_EQ(s.GetString(setting::kRouterID), "vyn-router-eu");
   EXPECT_EQ(s.GetString(setting::kGatewayID), "dev");
-  auto insecure = s.Get(setting::kAllowInsecure);
-  ASSERT_TRUE(insecure.has_value());
-  EXPECT_TRUE(std::holds_alternative<bool>(insecure->data()));
-  // Settings without a built-in default stay unset.
-  EXPECT_FALSE(s.IsSet(setting::kConfig));
-  EXPECT_FALSE(s.IsSet(setting::kAppID));
 }
 
 }  // namespace

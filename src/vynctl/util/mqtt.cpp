@@ -75,9 +75,9 @@ Credentials AppCredentials(const log::Logger& ctx, const std::string& access_key
 }
 
 Credentials MQTTCredentials(const log::Logger& ctx, const std::string& access_key) {
-  std::string username = GetString("mqtt-username");
-  std::string password = GetString("mqtt-password");
-  if (username.empty() && GetString("mqtt-address").rfind("localhost", 0) != 0) {
+  std::string username = GetString(setting::kMQTTUsername);
+  std::string password = GetString(setting::kMQTTPassword);
+  if (username.empty() && GetString(setting::kMQTTAddress).rfind("localhost", 0) != 0) {
     return AppCredentials(ctx, access_key);
   }
   if (username.empty() && !password.empty()) {
@@ -99,7 +99,7 @@ bool EndsWith(const std::string& text, const std::string& suffix) {
 std::unique_ptr<mqtt::Client> GetMQTT(const log::Logger& ctx, const std::string& access_key) {
   Credentials creds = MQTTCredentials(ctx, access_key);
   if (creds.err) log::Fatal(ctx, "Failed to get MQTT credentials", creds.err);
-  std::string address = GetString("mqtt-address");
+  std::string address = GetString(setting::kMQTTAddress);
   if (EndsWith(address, ":8883")) log::Fatal(ctx, "TLS connections are not yet supported by vynctl");
   std::string broker = format::Sprintf("%s://%s", "tcp", address);
   std::unique_ptr<mqtt::Client> client =

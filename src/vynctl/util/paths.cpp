@@ -76,7 +76,7 @@ std::string DataDirFor(std::string_view data_setting, const EnvLookup& env) {
   return home.empty() ? ".vynctl" : JoinPath({home, ".vynctl"});
 }
 
-std::string GetDataDir() { return DataDirFor(Global().GetString("data")); }
+std::string GetDataDir() { return DataDirFor(GetString(setting::kData)); }
 
 std::string DataDirInUse() {
   const std::string dir = GetDataDir();

@@ -24,11 +24,9 @@ void PrintConfig(log::Interface& logger, bool debug) {
   out += format::Sprintf("%20s: %v\n", "config file", s.ConfigFileUsed());
   out += format::Sprintf("%20s: %v\n", "data dir", s.GetString(setting::kData));
   out += "\n";
-  for (const std::string& key : s.AllKeys()) {
+  for (const auto& [key, value] : s.AllValues()) {
     if (IsHiddenSetting(key)) continue;
-    auto value = s.Get(key);
-    if (!value) continue;
-    out += format::Sprintf("%20s: %v\n", key, value->String());
+    out += format::Sprintf("%20s: %v\n", key, value.String());
   }
   out += "\n";
   std::cout << out << std::flush;

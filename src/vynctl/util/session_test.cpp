@@ -36,11 +36,11 @@ class SessionTest : public ::testing::Test {
     fs::remove_all(root_);
     fs::create_directories(root_);
     data_ = root_ / "data";  // not there yet: the first save creates it
-    Global().Set("data", Value::Text(data_.string()));
-    Global().Set("auth-server", Value::Text(server_.URL()));
-    Global().Set("version", Value::Text("2.0.0"));
-    Global().Set("gitCommit", Value::Text("abc"));
-    Global().Set("buildDate", Value::Text("2026-12-21T20:00:00Z"));
+    Global().Set(setting::kData, Value::Text(data_.string()));
+    Global().Set(setting::kAuthServer, Value::Text(server_.URL()));
+    Global().Set(setting::kVersion, Value::Text("2.0.0"));
+    Global().Set(setting::kGitCommit, Value::Text("abc"));
+    Global().Set(setting::kBuildDate, Value::Text("2026-12-21T20:00:00Z"));
     ResetSession();
   }
   ~SessionTest() override {
@@ -183,7 +183,7 @@ TEST_F(SessionTest, LoginExchangesTheCodeAndCreatesTheDataDirectoryOwnerOnly) {
 
 TEST_F(SessionTest, SwitchingTheAccountServerSwitchesTheTokenFile) {
   WriteToken(kValidToken);
-  Global().Set("auth-server", Value::Text("https://other.example.net"));
+  Global().Set(setting::kAuthServer, Value::Text("https://other.example.net"));
   GetTokenSource(logger_);
   EXPECT_EQ(logger().fatal(), kNoAccount);
   EXPECT_EQ(TokenFilename(), "otherexamplenet.token");

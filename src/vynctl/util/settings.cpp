@@ -1,8 +1,6 @@
 #include "vynctl/util/settings.h"
 
 #include <algorithm>
-#include <cassert>
-#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <set>
@@ -11,17 +9,12 @@
 #include <yaml-cpp/yaml.h>
 
 #include "common/format/format.h"
+#include "utils/ascii/ascii.h"
 #include "utils/files/read_file.h"
 #include "vynctl/util/yaml_limits.h"
 
 namespace vyn::util {
 namespace {
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // Go-like display of a YAML value, used for nested mappings and lists.
 std::string Display(const YAML::Node& node) {
@@ -130,23 +123,26 @@ std::optional<std::string> ProcessEnv(const std::string& name) {
 
 Settings::Settings(EnvLookup env) : env_(std::move(env)) {}
 
-void Settings::Set(std::string_view key, Value value) { overrides_[Lower(key)] = std::move(value); }
-void Settings::SetDefault(std::string_view key, Value value) {
-  defaults_[Lower(key)] = std::move(value);
+void Settings::Set(const SettingInfo& setting, Value value) {
+  overrides_[ascii::ToLower(setting.key)] = std::move(value);
 }
-void Settings::BindFlag(std::string_view key, FlagBinding binding) {
-  flags_.insert_or_assign(Lower(key), std::move(binding));
+void Settings::SetDefault(const SettingInfo& setting, Value value) {
+  defaults_[ascii::ToLower(setting.key)] = std::move(value);
 }
-void Settings::SetDefaults(std::span<const SettingInfo> table) {
-  for (const SettingInfo& row : table) {
+void Settings::BindFlag(const SettingInfo& setting, FlagBinding binding) {
+  flags_.insert_or_assign(ascii::ToLower(setting.key), std::move(binding));
+}
+void Settings::SetDefaults(std::span<const SettingInfo* const> table) {
+  for (const SettingInfo* entry : table) {
+    const SettingInfo& row = *entry;
     if (!row.default_value) continue;
     const std::string text(*row.default_value);
     switch (row.kind) {
-      case SettingKind::Bool: SetDefault(row.key, Value::Bool(Value::Text(text).AsBool())); break;
-      case SettingKind::Int: SetDefault(row.key, Value::Int(Value::Text(text).AsInt().value_or(0))); break;
-      case SettingKind::Float: SetDefault(row.key, Value::Float(Value::Text(text).AsFloat())); break;
-      case SettingKind::TextList: SetDefault(row.key, Value::List(Value::Text(text).AsList())); break;
-      case SettingKind::Text: SetDefault(row.key, Value::Text(text)); break;
+      case SettingKind::Bool: SetDefault(row, Value::Bool(Value::Text(text).AsBool())); break;
+      case SettingKind::Int: SetDefault(row, Value::Int(Value::Text(text).AsInt().value_or(0))); break;
+      case SettingKind::Float: SetDefault(row, Value::Float(Value::Text(text).AsFloat())); break;
+      case SettingKind::TextList: SetDefault(row, Value::List(Value::Text(text).AsList())); break;
+      case SettingKind::Text: SetDefault(row, Value::Text(text)); break;
     }
   }
 }
@@ -155,13 +151,13 @@ void Settings::SetEnvPrefix(std::string prefix) {
   env_prefix_ = std::move(prefix);
   automatic_env_ = true;
 }
-void Settings::BindEnv(std::string_view key) { env_keys_[Lower(key)] = true; }
+void Settings::BindEnv(const SettingInfo& setting) { env_keys_[ascii::ToLower(setting.key)] = true; }
 
 std::string Settings::EnvName(std::string_view key) const {
   std::string name = env_prefix_.empty() ? std::string(key) : env_prefix_ + "_" + std::string(key);
   for (char& c : name) {
     if (c == '-' || c == '.') c = '_';
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    c = ascii::ToUpper(c);
   }
   return name;
 }
@@ -189,7 +185,7 @@ errors::Error Settings::ReadInConfig() {
   try {
     for (const auto& kv : root) {
       if (!kv.first.IsScalar()) continue;
-      config_[Lower(kv.first.Scalar())] = FromYAML(kv.second);
+      config_[ascii::ToLower(kv.first.Scalar())] = FromYAML(kv.second);
     }
   } catch (const YAML::Exception& e) {
     config_.clear();
@@ -207,7 +203,7 @@ std::optional<Value> Settings::FromEnv(const std::string& key) const {
 }
 
 std::optional<Settings::Found> Settings::Find(std::string_view key_in) const {
-  const std::string key = Lower(key_in);
+  const std::string key = ascii::ToLower(key_in);
   if (auto it = overrides_.find(key); it != overrides_.end()) return Found{it->second, "the program"};
   auto flag = flags_.find(key);
   if (flag != flags_.end() && flag->second.changed) return Found{flag->second.value, "the command-line flag"};
@@ -226,42 +222,41 @@ std::optional<Value> Settings::Get(std::string_view key) const {
   return std::move(found->value);
 }
 
-std::string Settings::GetString(std::string_view key) const {
-  auto v = Get(key);
+std::string Settings::GetString(const SettingInfo& setting) const {
+  auto v = Get(setting);
   return v ? v->String() : std::string();
 }
-bool Settings::GetBool(std::string_view key) const {
-  auto v = Get(key);
+bool Settings::GetBool(const SettingInfo& setting) const {
+  auto v = Get(setting);
   return v && v->AsBool();
 }
-Result<int64_t> Settings::GetInt(std::string_view key) const {
-  auto found = Find(key);
+Result<int64_t> Settings::GetInt(const SettingInfo& setting) const {
+  auto found = Find(setting.key);
   if (!found) return int64_t{0};
   if (auto i = found->value.AsInt()) return *i;
   return errors::New(format::Sprintf("invalid value %q of the setting %q from %s: not an integer",
-                                     found->value.String(), std::string(key), found->source));
+                                     found->value.String(), std::string(setting.key), found->source));
 }
-double Settings::GetFloat(std::string_view key) const {
-  auto v = Get(key);
+double Settings::GetFloat(const SettingInfo& setting) const {
+  auto v = Get(setting);
   return v ? v->AsFloat() : 0;
 }
-std::vector<std::string> Settings::GetStringList(std::string_view key) const {
-  auto v = Get(key);
+std::vector<std::string> Settings::GetStringList(const SettingInfo& setting) const {
+  auto v = Get(setting);
   return v ? v->AsList() : std::vector<std::string>{};
 }
 
-std::vector<std::string> Settings::AllKeys() const {
+std::vector<std::pair<std::string, Value>> Settings::AllValues() const {
   std::set<std::string> keys;
   for (const auto* m : {&overrides_, &config_, &defaults_})
     for (const auto& [k, v] : *m) keys.insert(k);
   for (const auto& [k, v] : flags_) keys.insert(k);
   for (const auto& [k, v] : env_keys_) keys.insert(k);
-  return {keys.begin(), keys.end()};
-}
-
-const std::string_view& CheckKnown(const std::string_view& key) {
-  assert(FindSetting(key) != nullptr && "a setting missing from the table of known_settings.h");
-  return key;
+  std::vector<std::pair<std::string, Value>> values;
+  for (const std::string& key : keys) {
+    if (auto value = Get(key)) values.emplace_back(key, std::move(*value));
+  }
+  return values;
 }
 
 Settings& Global() {

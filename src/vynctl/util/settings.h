@@ -1,5 +1,6 @@
-// The settings registry of vynctl: every setting is read by key, and a key's
-// value comes from the first source that has it, highest first:
+// The settings registry of vynctl: every setting is read by its row of
+// known_settings.h, and its value comes from the first source that has it,
+// highest first:
 //
 //   1. a value the program set itself (`Set`; only the build keys)
 //   2. a command-line flag that was given (`BindFlag`)
@@ -15,11 +16,13 @@
 //
 //   Global().SetDefault(setting::kRouterID, Value::Text("vyn-router-eu"));
 //   std::string id = GetString(setting::kRouterID);
-//   Result<int64_t> n = Global().GetInt("some-count");   // "12x" is an error
+//   Result<int64_t> n = Global().GetInt(setting::kSomeCount);   // "12x" is an error
 //
-// Every key the program reads is a row of the table in known_settings.h; the
-// process-wide accessors at the end of this file check that in debug builds.
-// The registry holds no secrets of its own; `PrintConfig` decides what to hide.
+// Reads, flag bindings and the program's own values take a row, never a
+// text, so a key missing from the table does not compile. Only the listing
+// (`AllValues`) also holds keys that no row has, such as those a
+// configuration file adds. The registry holds no secrets of its own;
+// `PrintConfig` decides what to hide.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +33,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -100,19 +104,19 @@ class Settings {
  public:
   explicit Settings(EnvLookup env = ProcessEnv);
 
-  void Set(std::string_view key, Value value);
-  void SetDefault(std::string_view key, Value value);
+  void Set(const SettingInfo& setting, Value value);
+  void SetDefault(const SettingInfo& setting, Value value);
   // Binds one flag's value; `ClearFlags` drops the flags of an earlier run.
-  void BindFlag(std::string_view key, FlagBinding binding);
+  void BindFlag(const SettingInfo& setting, FlagBinding binding);
   void ClearFlags() { flags_.clear(); }
   // Sets the built-in default of every row of `table` that has one, in the
   // row's kind.
-  void SetDefaults(std::span<const SettingInfo> table);
+  void SetDefaults(std::span<const SettingInfo* const> table);
   // Switches on the automatic environment lookup under `prefix`.
   void SetEnvPrefix(std::string prefix);
-  // Makes a key known to the registry as one read from the environment, so
-  // that it is listed by `AllKeys` even when no other source has it.
-  void BindEnv(std::string_view key);
+  // Makes a setting known to the registry as one read from the environment,
+  // so that it is listed by `AllValues` even when no other source has it.
+  void BindEnv(const SettingInfo& setting);
   // The environment variable that holds `key` ("VYNCTL_MQTT_ADDRESS").
   std::string EnvName(std::string_view key) const;
 
@@ -123,21 +127,22 @@ class Settings {
   // read or is no YAML mapping; the file's values are then left out.
   errors::Error ReadInConfig();
 
-  // The value of `key` from the highest source that has it.
-  std::optional<Value> Get(std::string_view key) const;
-  bool IsSet(std::string_view key) const { return Get(key).has_value(); }
-  // Typed reads; a key that no source has reads as the zero value.
-  std::string GetString(std::string_view key) const;
-  bool GetBool(std::string_view key) const;
+  // The value of `setting` from the highest source that has it.
+  std::optional<Value> Get(const SettingInfo& setting) const { return Get(setting.key); }
+  bool IsSet(const SettingInfo& setting) const { return Get(setting).has_value(); }
+  // Typed reads; a setting that no source has reads as the zero value.
+  std::string GetString(const SettingInfo& setting) const;
+  bool GetBool(const SettingInfo& setting) const;
   // Fails when the value is no integer, naming the key, the value and where
   // it came from: `invalid value "12x" of the setting "retries" from the
   // environment variable VYNCTL_RETRIES: not an integer`.
-  Result<int64_t> GetInt(std::string_view key) const;
-  double GetFloat(std::string_view key) const;
-  std::vector<std::string> GetStringList(std::string_view key) const;
+  Result<int64_t> GetInt(const SettingInfo& setting) const;
+  double GetFloat(const SettingInfo& setting) const;
+  std::vector<std::string> GetStringList(const SettingInfo& setting) const;
 
-  // Every key some source holds (lower case, sorted).
-  std::vector<std::string> AllKeys() const;
+  // Every key some source holds (lower case, sorted) with its value from
+  // the highest of them.
+  std::vector<std::pair<std::string, Value>> AllValues() const;
 
  private:
   struct Found {
@@ -145,6 +150,7 @@ class Settings {
     std::string source;  // "the environment variable VYNCTL_DEBUG", ...
   };
   std::optional<Found> Find(std::string_view key) const;
+  std::optional<Value> Get(std::string_view key) const;
   std::optional<Value> FromEnv(const std::string& key) const;
 
   EnvLookup env_;
@@ -159,16 +165,13 @@ class Settings {
 // The process-wide registry.
 Settings& Global();
 
-// Reads of the process-wide registry. A key missing from the table of
-// known_settings.h is a programming error, caught by an assertion in debug
-// builds (and read like any other key in a release build).
-const std::string_view& CheckKnown(const std::string_view& key);
-inline std::string GetString(std::string_view key) { return Global().GetString(CheckKnown(key)); }
-inline bool GetBool(std::string_view key) { return Global().GetBool(CheckKnown(key)); }
-inline Result<int64_t> GetInt(std::string_view key) { return Global().GetInt(CheckKnown(key)); }
-inline double GetFloat(std::string_view key) { return Global().GetFloat(CheckKnown(key)); }
-inline std::vector<std::string> GetStringList(std::string_view key) {
-  return Global().GetStringList(CheckKnown(key));
+// Reads of the process-wide registry.
+inline std::string GetString(const SettingInfo& setting) { return Global().GetString(setting); }
+inline bool GetBool(const SettingInfo& setting) { return Global().GetBool(setting); }
+inline Result<int64_t> GetInt(const SettingInfo& setting) { return Global().GetInt(setting); }
+inline double GetFloat(const SettingInfo& setting) { return Global().GetFloat(setting); }
+inline std::vector<std::string> GetStringList(const SettingInfo& setting) {
+  return Global().GetStringList(setting);
 }
 
 }  // namespace vyn::util

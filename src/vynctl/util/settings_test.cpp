@@ -10,6 +10,15 @@
 namespace vyn::util {
 namespace {
 
+// Rows of the registry's own tests: keys in other cases, with dots, and of
+// every kind, that no command reads.
+constexpr SettingInfo kMixedCaseAddress{.key = "MQTT-Address"};
+constexpr SettingInfo kDotted{.key = "gateway.id-x"};
+constexpr SettingInfo kDottedOtherCase{.key = "Gateway.Id-X"};
+constexpr SettingInfo kUpperDebug{.key = "DEBUG"};
+constexpr SettingInfo kB1{.key = "b1"}, kB2{.key = "b2"}, kI{.key = "i"}, kL{.key = "l"}, kF{.key = "f"},
+    kT{.key = "t"}, kNested{.key = "nested"}, kList{.key = "list"};
+
 struct Layers {
   std::optional<std::string> set, flag, env, file, default_value, flag_default;
 };
@@ -23,20 +32,20 @@ std::string Resolve(const Layers& l, const std::string& file_path) {
     if (it == env.end()) return std::nullopt;
     return it->second;
   });
-  if (l.set) s.Set("mqtt-address", Value::Text(*l.set));
+  if (l.set) s.Set(setting::kMQTTAddress, Value::Text(*l.set));
   if (l.flag || l.flag_default) {
     const bool changed = l.flag.has_value();
     const std::string value = changed ? *l.flag : *l.flag_default;
-    s.BindFlag("MQTT-Address", {[changed] { return changed; }, [value] { return Value::Text(value); }});
+    s.BindFlag(kMixedCaseAddress, {[changed] { return changed; }, [value] { return Value::Text(value); }});
   }
-  if (l.default_value) s.SetDefault("mqtt-address", Value::Text(*l.default_value));
+  if (l.default_value) s.SetDefault(setting::kMQTTAddress, Value::Text(*l.default_value));
   if (l.file) {
     std::ofstream(file_path) << "Mqtt-Address: " << *l.file << "\n";
     s.SetConfigFile(file_path);
     EXPECT_FALSE(s.ReadInConfig());
   }
   s.SetEnvPrefix("vynctl");
-  return s.GetString("mqtt-address");
+  return s.GetString(setting::kMQTTAddress);
 }
 
 TEST(Settings, PrecedenceHighestFirst) {
@@ -68,29 +77,31 @@ TEST(Settings, EnvironmentNamesAndAutomaticLookupOnlyAfterPrefix) {
     if (name == "VYNCTL_DEBUG") return "true";
     return std::nullopt;
   });
-  EXPECT_EQ(s.GetString("gateway.id-x"), "");  // no prefix yet: no lookup
-  s.BindEnv("debug");
+  EXPECT_EQ(s.GetString(kDotted), "");  // no prefix yet: no lookup
+  s.BindEnv(setting::kDebug);
   s.SetEnvPrefix("vynctl");
   EXPECT_EQ(s.EnvName("gateway.id-x"), "VYNCTL_GATEWAY_ID_X");
-  EXPECT_EQ(s.GetString("Gateway.Id-X"), "from-env");
-  EXPECT_TRUE(s.GetBool("DEBUG"));
+  EXPECT_EQ(s.GetString(kDottedOtherCase), "from-env");
+  EXPECT_TRUE(s.GetBool(kUpperDebug));
 }
 
 TEST(Settings, ConversionsWhenRead) {
   Settings s([](const std::string&) { return std::nullopt; });
-  s.SetDefault("b1", Value::Text("True"));
-  s.SetDefault("b2", Value::Text("yes"));  // not a boolean spelling
-  s.SetDefault("i", Value::Text("42"));
-  s.SetDefault("l", Value::Text("a b  c"));
-  s.SetDefault("f", Value::Float(1e6));
-  s.SetDefault("t", Value::Bool(true));
-  EXPECT_TRUE(s.GetBool("b1"));
-  EXPECT_FALSE(s.GetBool("b2"));
-  EXPECT_EQ(*s.GetInt("i"), 42);
-  EXPECT_EQ(s.GetStringList("l"), (std::vector<std::string>{"a", "b", "c"}));
-  EXPECT_EQ(s.GetString("f"), "1e+06");
-  EXPECT_EQ(s.GetString("t"), "true");
-  EXPECT_EQ(s.AllKeys(), (std::vector<std::string>{"b1", "b2", "f", "i", "l", "t"}));
+  s.SetDefault(kB1, Value::Text("True"));
+  s.SetDefault(kB2, Value::Text("yes"));  // not a boolean spelling
+  s.SetDefault(kI, Value::Text("42"));
+  s.SetDefault(kL, Value::Text("a b  c"));
+  s.SetDefault(kF, Value::Float(1e6));
+  s.SetDefault(kT, Value::Bool(true));
+  EXPECT_TRUE(s.GetBool(kB1));
+  EXPECT_FALSE(s.GetBool(kB2));
+  EXPECT_EQ(*s.GetInt(kI), 42);
+  EXPECT_EQ(s.GetStringList(kL), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(s.GetString(kF), "1e+06");
+  EXPECT_EQ(s.GetString(kT), "true");
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : s.AllValues()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"b1", "b2", "f", "i", "l", "t"}));
 }
 
 TEST(Settings, ConfigFileKindsAndErrors) {
@@ -100,16 +111,16 @@ TEST(Settings, ConfigFileKindsAndErrors) {
   std::ofstream(dir + "/kinds.yml") << "debug: true\nnested:\n  b: 2\n  a: 1\nlist: [x, y]\n";
   s.SetConfigFile(dir + "/kinds.yml");
   ASSERT_FALSE(s.ReadInConfig());
-  EXPECT_TRUE(s.GetBool("debug"));
-  EXPECT_EQ(s.GetString("nested"), "map[a:1 b:2]");
-  EXPECT_EQ(s.GetString("list"), "[x y]");
+  EXPECT_TRUE(s.GetBool(setting::kDebug));
+  EXPECT_EQ(s.GetString(kNested), "map[a:1 b:2]");
+  EXPECT_EQ(s.GetString(kList), "[x y]");
 
   std::ofstream(dir + "/bad.yml") << "a: [unclosed\n";
   s.SetConfigFile(dir + "/bad.yml");
   auto err = s.ReadInConfig();
   ASSERT_TRUE(err);
   EXPECT_NE(err.Text().find("While parsing config"), std::string::npos);
-  EXPECT_FALSE(s.IsSet("debug"));  // a bad file contributes nothing
+  EXPECT_FALSE(s.IsSet(setting::kDebug));  // a bad file contributes nothing
 
   std::ofstream(dir + "/scalar.yml") << "just text\n";
   s.SetConfigFile(dir + "/scalar.yml");

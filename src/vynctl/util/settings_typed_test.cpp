@@ -12,6 +12,15 @@
 namespace vyn::util {
 namespace {
 
+// Rows of integer settings that no command reads.
+constexpr SettingInfo kRetries{.key = "retries", .kind = SettingKind::Int};
+constexpr SettingInfo kFromEnv{.key = "from-env", .kind = SettingKind::Int};
+constexpr SettingInfo kFromFlag{.key = "from-flag", .kind = SettingKind::Int};
+constexpr SettingInfo kFromText{.key = "from-text", .kind = SettingKind::Int};
+constexpr SettingInfo kFromBool{.key = "from-bool", .kind = SettingKind::Int};
+constexpr SettingInfo kMissing{.key = "missing", .kind = SettingKind::Int};
+constexpr SettingInfo kBad{.key = "bad", .kind = SettingKind::Int};
+
 EnvLookup EnvWith(std::map<std::string, std::string> vars) {
   return [vars](const std::string& name) -> std::optional<std::string> {
     auto it = vars.find(name);
@@ -29,7 +38,7 @@ TEST(SettingsGetInt, ABadIntegerIsAnErrorNamingItsSource) {
     std::string want;
   };
   const std::vector<Case> cases = {
-      {"flag", [](Settings& s) { s.BindFlag("retries", FlagBinding(true, Value::Text("12x"))); },
+      {"flag", [](Settings& s) { s.BindFlag(kRetries, FlagBinding(true, Value::Text("12x"))); },
        R"(invalid value "12x" of the setting "retries" from the command-line flag: not an integer)"},
       {"environment", [](Settings&) {},
        R"(invalid value "12x" of the setting "retries" from the environment variable VYNCTL_RETRIES: not an integer)"},
@@ -39,7 +48,7 @@ TEST(SettingsGetInt, ABadIntegerIsAnErrorNamingItsSource) {
          ASSERT_FALSE(s.ReadInConfig());
        },
        R"(invalid value "12x" of the setting "retries" from the configuration file )" + file + ": not an integer"},
-      {"default", [](Settings& s) { s.SetDefault("retries", Value::Text("")); },
+      {"default", [](Settings& s) { s.SetDefault(kRetries, Value::Text("")); },
        R"(invalid value "" of the setting "retries" from the built-in default: not an integer)"},
   };
   for (const auto& c : cases) {
@@ -48,7 +57,7 @@ TEST(SettingsGetInt, ABadIntegerIsAnErrorNamingItsSource) {
                                                               : std::map<std::string, std::string>{}));
     s.SetEnvPrefix("vynctl");
     c.setup(s);
-    Result<int64_t> n = s.GetInt("retries");
+    Result<int64_t> n = s.GetInt(kRetries);
     ASSERT_FALSE(n.ok());
     EXPECT_EQ(n.error().Text(), c.want);
   }
@@ -58,21 +67,21 @@ TEST(SettingsGetInt, ABadIntegerIsAnErrorNamingItsSource) {
 TEST(SettingsGetInt, IntegersFromEverySourceAndTheZeroOfAMissingKey) {
   Settings s(EnvWith({{"VYNCTL_FROM_ENV", "-7"}}));
   s.SetEnvPrefix("vynctl");
-  s.BindFlag("from-flag", FlagBinding(true, Value::Int(3)));
-  s.SetDefault("from-text", Value::Text("42"));
-  s.SetDefault("from-bool", Value::Bool(true));
-  const std::vector<std::pair<std::string, int64_t>> cases = {
-      {"from-env", -7}, {"from-flag", 3}, {"from-text", 42}, {"from-bool", 1}, {"missing", 0}};
-  for (const auto& [key, want] : cases) {
-    SCOPED_TRACE(key);
-    Result<int64_t> n = s.GetInt(key);
+  s.BindFlag(kFromFlag, FlagBinding(true, Value::Int(3)));
+  s.SetDefault(kFromText, Value::Text("42"));
+  s.SetDefault(kFromBool, Value::Bool(true));
+  const std::vector<std::pair<const SettingInfo*, int64_t>> cases = {
+      {&kFromEnv, -7}, {&kFromFlag, 3}, {&kFromText, 42}, {&kFromBool, 1}, {&kMissing, 0}};
+  for (const auto& [row, want] : cases) {
+    SCOPED_TRACE(std::string(row->key));
+    Result<int64_t> n = s.GetInt(*row);
     ASSERT_TRUE(n.ok()) << n.error().Text();
     EXPECT_EQ(*n, want);
   }
   for (const char* bad : {" 1", "1 ", "0x10", "1.5", "99999999999999999999"}) {
     SCOPED_TRACE(bad);
-    s.SetDefault("bad", Value::Text(bad));
-    EXPECT_FALSE(s.GetInt("bad").ok());
+    s.SetDefault(kBad, Value::Text(bad));
+    EXPECT_FALSE(s.GetInt(kBad).ok());
   }
 }
 
@@ -82,16 +91,16 @@ TEST(SettingsFlags, BoundByValueAndReplacedByTheNextRun) {
     // The flag's own state ends with its run; the registry keeps the value.
     bool given = true;
     std::string text = "first-run";
-    s.BindFlag("app-id", FlagBinding([&given] { return given; }, [&text] { return Value::Text(text); }));
+    s.BindFlag(setting::kAppID, FlagBinding([&given] { return given; }, [&text] { return Value::Text(text); }));
     given = false;
     text = "changed later";
   }
-  EXPECT_EQ(s.GetString("app-id"), "first-run");
+  EXPECT_EQ(s.GetString(setting::kAppID), "first-run");
   // A later run binds its own flags, and those of the earlier run are gone.
   s.ClearFlags();
-  s.BindFlag("gateway-id", FlagBinding(false, Value::Text("dev")));
-  EXPECT_FALSE(s.IsSet("app-id"));
-  EXPECT_EQ(s.GetString("gateway-id"), "dev");
+  s.BindFlag(setting::kGatewayID, FlagBinding(false, Value::Text("dev")));
+  EXPECT_FALSE(s.IsSet(setting::kAppID));
+  EXPECT_EQ(s.GetString(setting::kGatewayID), "dev");
 }
 
 }  // namespace
