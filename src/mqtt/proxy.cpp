@@ -2,16 +2,10 @@
 
 #include <cstdlib>
 
+#include "utils/ascii/ascii.h"
+
 namespace vyn::mqtt {
 namespace {
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -28,16 +22,16 @@ struct HostPort {
 HostPort SplitHostPort(std::string_view text) {
   if (!text.empty() && text.front() == '[') {
     size_t close = text.find(']');
-    if (close == std::string_view::npos) return {Lower(text), ""};
+    if (close == std::string_view::npos) return {ascii::ToLower(text), ""};
     std::string_view rest = text.substr(close + 1);
-    return {Lower(text.substr(1, close - 1)),
+    return {ascii::ToLower(text.substr(1, close - 1)),
             rest.size() > 1 && rest.front() == ':' ? std::string(rest.substr(1)) : ""};
   }
   size_t colon = text.find(':');
   if (colon != std::string_view::npos && text.find(':', colon + 1) == std::string_view::npos) {
-    return {Lower(text.substr(0, colon)), std::string(text.substr(colon + 1))};
+    return {ascii::ToLower(text.substr(0, colon)), std::string(text.substr(colon + 1))};
   }
-  return {Lower(text), ""};
+  return {ascii::ToLower(text), ""};
 }
 
 // The host and port of a broker URL.

@@ -1,9 +1,8 @@
 #include "accountlib/util/client.h"
 
-#include <cctype>
-
 #include "accountlib/util/url.h"
 #include "common/format/format.h"
+#include "utils/ascii/ascii.h"
 
 namespace vyn::accountutil {
 namespace {
@@ -20,11 +19,7 @@ bool IsRedirect(int code) {
 
 std::string MethodName(const std::string& method) {
   if (method.empty()) return method;
-  std::string out = method.substr(0, 1);
-  for (size_t i = 1; i < method.size(); i++) {
-    out += static_cast<char>(std::tolower(static_cast<unsigned char>(method[i])));
-  }
-  return out;
+  return method.substr(0, 1) + ascii::ToLower(std::string_view(method).substr(1));
 }
 
 Error DefaultRedirectPolicy(Request&, const std::vector<Request>& via) {

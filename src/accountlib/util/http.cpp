@@ -3,16 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "utils/ascii/ascii.h"
+
 namespace vyn::accountutil {
 namespace {
-
-bool EqualFold(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 bool IsTokenChar(unsigned char c) {
   static constexpr std::string_view kSpecial = "!#$%&'*+-.^_`|~";
@@ -28,8 +22,7 @@ std::string CanonicalHeaderKey(std::string_view name) {
   std::string out(name);
   bool upper = true;
   for (char& c : out) {
-    c = upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c)))
-              : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    c = upper ? ascii::ToUpper(c) : ascii::ToLower(c);
     upper = c == '-';
   }
   return out;
@@ -37,14 +30,14 @@ std::string CanonicalHeaderKey(std::string_view name) {
 
 std::string Headers::Get(std::string_view name) const {
   for (const auto& [n, v] : lines_) {
-    if (EqualFold(n, name)) return v;
+    if (ascii::EqualIgnoringCase(n, name)) return v;
   }
   return "";
 }
 
 bool Headers::Has(std::string_view name) const {
   return std::any_of(lines_.begin(), lines_.end(),
-                     [&](const auto& line) { return EqualFold(line.first, name); });
+                     [&](const auto& line) { return ascii::EqualIgnoringCase(line.first, name); });
 }
 
 void Headers::Set(std::string_view name, std::string value) {
@@ -57,7 +50,7 @@ void Headers::Add(std::string_view name, std::string value) {
 }
 
 void Headers::Del(std::string_view name) {
-  std::erase_if(lines_, [&](const auto& line) { return EqualFold(line.first, name); });
+  std::erase_if(lines_, [&](const auto& line) { return ascii::EqualIgnoringCase(line.first, name); });
 }
 
 std::string StatusText(const Response& response) {

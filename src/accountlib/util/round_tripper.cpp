@@ -1,6 +1,6 @@
 #include "accountlib/util/round_tripper.h"
 
-#include <cctype>
+#include "utils/ascii/ascii.h"
 
 namespace vyn::accountutil {
 
@@ -10,9 +10,7 @@ RoundTripper::RoundTripper(log::Logger logger, std::shared_ptr<Transport> transp
 
 void RoundTripper::AddHeaders(Request& request) const {
   for (const auto& [name, value] : headers_) {
-    std::string lower = name;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower == "authorization") continue;
+    if (ascii::EqualIgnoringCase(name, "authorization")) continue;
     request.headers.Set(name, value);
   }
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "common/format/format.h"
+#include "utils/ascii/ascii.h"
 
 namespace vyn::accountutil {
 namespace {
@@ -32,13 +33,11 @@ std::string Part(CURLU* u, CURLUPart part, unsigned flags = 0) {
 
 Result<Origin> OriginOf(CURLU* u, std::string_view url) {
   Origin o;
-  o.scheme = Part(u, CURLUPART_SCHEME);
-  for (char& c : o.scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  o.scheme = ascii::ToLower(Part(u, CURLUPART_SCHEME));
   if (o.scheme != "http" && o.scheme != "https") {
     return errors::New(format::Sprintf("unsupported protocol scheme %q", o.scheme));
   }
-  o.host = Part(u, CURLUPART_HOST);
-  for (char& c : o.host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  o.host = ascii::ToLower(Part(u, CURLUPART_HOST));
   if (o.host.empty()) return errors::New(format::Sprintf("parse %q: no host in URL", std::string(url)));
   o.port = Part(u, CURLUPART_PORT, CURLU_DEFAULT_PORT);
   return o;

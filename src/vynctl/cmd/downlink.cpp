@@ -10,6 +10,7 @@
 #include "api/validation.h"
 #include "common/format/format.h"
 #include "core/types/hex.h"
+#include "utils/ascii/ascii.h"
 #include "vynctl/cmd/account_common.h"
 #include "vynctl/cmd/commands.h"
 #include "vynctl/cmd/context.h"
@@ -69,8 +70,7 @@ void DownlinkRun(Invocation& c) {
   AssertArgsLength(c, 2, 2);
   std::string app_id = util::GetAppID(*ctx);
   ctx = ctx->WithField("AppID", app_id);
-  std::string dev_id = c.args()[0];
-  for (char& ch : dev_id) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  const std::string dev_id = ascii::ToLower(c.args()[0]);
   if (errors::Error err = api::NotEmptyAndValidID(dev_id, "Device ID")) log::Fatal(ctx, err.Text());
   ctx = ctx->WithField("DevID", dev_id);
 

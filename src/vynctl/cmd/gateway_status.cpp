@@ -8,6 +8,7 @@
 #include "api/router/status.h"
 #include "api/validation.h"
 #include "common/format/format.h"
+#include "utils/ascii/ascii.h"
 #include "utils/errors/errors.h"
 #include "vynctl/cmd/account_common.h"
 #include "vynctl/cmd/commands.h"
@@ -26,8 +27,7 @@ std::string LocalTime(int64_t unix_nanos) {
 std::string LocationText(const gateway::Status& s) {
   const gateway::LocationMetadata* loc = s.GetLocation();
   if (!loc || (loc->Latitude == 0 && loc->Longitude == 0)) return "not available";
-  std::string source = gateway::String(loc->Source);
-  for (auto& ch : source) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  const std::string source = ascii::ToLower(gateway::String(loc->Source));
   return format::Sprintf("(%.6f, %.6f; source %s)", double(loc->Latitude), double(loc->Longitude), source);
 }
 
@@ -39,8 +39,7 @@ std::string Joined(const std::vector<std::string>& list) {
 
 void StatusRun(Invocation& c) {
   AssertArgsLength(c, 1, 1);
-  std::string id = c.args()[0];
-  for (auto& ch : id) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  const std::string id = ascii::ToLower(c.args()[0]);
   if (errors::Error err = api::NotEmptyAndValidID(id, "Gateway ID")) log::Fatal(ctx, err.Text());
 
   auto [conn, manager] = util::GetRouterManager(ctx);

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "common/format/format.h"
+#include "utils/ascii/ascii.h"
 #include "vynctl/cmd/account_common.h"
 #include "vynctl/cmd/collaborators.h"
 #include "vynctl/cmd/commands.h"
@@ -30,8 +31,7 @@ std::optional<bool> Visibility(const FlagSet& flags, const std::string& what) {
 
 // The ID of the command's first argument, lower-cased and checked.
 std::string GatewayID(Invocation& c) {
-  std::string id = c.args()[0];
-  for (char& ch : id) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  std::string id = ascii::ToLower(c.args()[0]);
   if (Error err = CheckID(id, "Gateway ID")) log::Fatal(ctx, err.Text());
   return id;
 }

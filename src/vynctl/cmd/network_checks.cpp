@@ -1,13 +1,12 @@
 // `vynctl components check`: asks one announced component, through the
 // standard health service, whether it serves, and how long that took.
-#include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <string>
 
 #include "api/health/health.h"
 #include "api/validation.h"
 #include "common/format/format.h"
+#include "utils/ascii/ascii.h"
 #include "utils/errors/errors.h"
 #include "vynctl/cmd/commands.h"
 #include "vynctl/cmd/context.h"
@@ -17,18 +16,13 @@
 namespace vyn::cmd {
 namespace {
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char ch) { return std::tolower(ch); });
-  return text;
-}
-
 void CheckRun(Invocation& c) {
   AssertArgsLength(c, 2, 2);
-  const std::string type = Lower(c.args()[0]);
+  const std::string type = ascii::ToLower(c.args()[0]);
   if (type != "broker" && type != "router" && type != "handler") {
     log::Fatal(ctx, format::Sprintf("Service type %s unknown", type));
   }
-  const std::string id = Lower(c.args()[1]);
+  const std::string id = ascii::ToLower(c.args()[1]);
   if (errors::Error err = api::NotEmptyAndValidID(id, "Service ID")) log::Fatal(ctx, err.Text());
 
   util::ConnPtr discovery_conn;

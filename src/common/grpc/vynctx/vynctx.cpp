@@ -1,21 +1,13 @@
 #include "common/grpc/vynctx/vynctx.h"
 
-#include <cctype>
+#include "utils/ascii/ascii.h"
 
 namespace vyn::vynctx {
-namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-}  // namespace
 
 Context OutgoingContextWithMergedMetadata(const Context& ctx,
                                           std::vector<std::pair<std::string, std::string>> pairs) {
   Metadata fresh;
-  for (auto& [key, value] : pairs) fresh[Lower(key)].push_back(std::move(value));
+  for (auto& [key, value] : pairs) fresh[ascii::ToLower(key)].push_back(std::move(value));
   Metadata merged = ctx.OutgoingMetadata();
   for (auto& [key, values] : fresh) {
     std::vector<std::string>& existing = merged[key];
