@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <mutex>
 #include <string>
 
 #include "common/format/format.h"
+#include "utils/errors/system.h"
 
 // The built module (VYN_MQTT_MODULE_FILE), placed in the program's
 // read-only data by the assembler.
@@ -45,14 +45,14 @@ Result<const vyn_mqtt_module*> Open() {
   constexpr unsigned kExec = 0x10;  // MFD_EXEC
   int fd = ::memfd_create("vynctl-mqtt", MFD_CLOEXEC | kExec);
   if (fd < 0 && errno == EINVAL) fd = ::memfd_create("vynctl-mqtt", MFD_CLOEXEC);
-  if (fd < 0) return Failed(format::Sprintf("memfd_create: %s", std::strerror(errno)));
+  if (fd < 0) return Failed("memfd_create: " + errors::ErrnoText(errno));
   const unsigned char* data = vyn_mqtt_module_start;
   size_t left = static_cast<size_t>(vyn_mqtt_module_end - vyn_mqtt_module_start);
   while (left > 0) {
     ssize_t n = ::write(fd, data, left);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      std::string reason = format::Sprintf("write: %s", std::strerror(errno));
+      std::string reason = "write: " + errors::ErrnoText(errno);
       ::close(fd);
       return Failed(reason);
     }

@@ -108,17 +108,32 @@ Error NewErrInternal(std::string message) {
   return Make(std::move(e));
 }
 
-std::string GetErrType(const Error& err) {
+Kind KindOf(const Error& err) {
   Error inner = err;
   for (Error cause = inner.Cause(); cause; cause = inner.Cause()) inner = cause;
-  if (inner.As<ErrNotFound>()) return "not found";
-  if (inner.As<ErrAlreadyExists>()) return "already exists";
-  if (inner.As<ErrInvalidArgument>()) return "invalid argument";
-  if (inner.As<ErrPermissionDenied>()) return "permission denied";
-  if (inner.As<ErrUnavailable>()) return "unavailable";
-  if (inner.As<ErrInternal>()) return "internal";
+  if (inner.As<ErrNotFound>()) return Kind::kNotFound;
+  if (inner.As<ErrAlreadyExists>()) return Kind::kAlreadyExists;
+  if (inner.As<ErrInvalidArgument>()) return Kind::kInvalidArgument;
+  if (inner.As<ErrPermissionDenied>()) return Kind::kPermissionDenied;
+  if (inner.As<ErrUnavailable>()) return Kind::kUnavailable;
+  if (inner.As<ErrInternal>()) return Kind::kInternal;
+  return Kind::kUnknown;
+}
+
+std::string_view KindName(Kind kind) {
+  switch (kind) {
+    case Kind::kNotFound: return "not found";
+    case Kind::kAlreadyExists: return "already exists";
+    case Kind::kInvalidArgument: return "invalid argument";
+    case Kind::kPermissionDenied: return "permission denied";
+    case Kind::kUnavailable: return "unavailable";
+    case Kind::kInternal: return "internal";
+    case Kind::kUnknown: break;
+  }
   return "unknown";
 }
+
+std::string GetErrType(const Error& err) { return std::string(KindName(KindOf(err))); }
 
 std::string StatusError::Text() const {
   return "rpc error: code = " + CodeName(code) + " desc = " + description;
@@ -143,7 +158,7 @@ std::string CodeName(int code) {
 
 Error FromGRPCError(const Error& err) {
   if (!err) return Error();
-  if (GetErrType(err) != "unknown") return err;
+  if (KindOf(err) != Kind::kUnknown) return err;
   int code = 2;
   std::string description;
   if (const auto* status = err.As<StatusError>()) {

@@ -129,9 +129,21 @@ Error NewErrPermissionDenied(std::string reason);
 Error NewErrUnavailable(std::string reason);
 Error NewErrInternal(std::string message);
 
-// The kind of `err` after following causes: "not found", "already exists",
-// "invalid argument", "permission denied", "unavailable", "internal", or
-// "unknown" for any other error and for no error.
+// The six kinds, and `kUnknown` for any other error and for no error.
+enum class Kind { kNotFound, kAlreadyExists, kInvalidArgument, kPermissionDenied, kUnavailable, kInternal, kUnknown };
+
+// The kind of `err` after following causes. Decide by this value, never by
+// an error's text:
+//
+//   if (errors::IsNotFound(existing.error())) { ... start a new record ... }
+Kind KindOf(const Error& err);
+inline bool IsNotFound(const Error& err) { return KindOf(err) == Kind::kNotFound; }
+
+// The kind's name: "not found", "already exists", "invalid argument",
+// "permission denied", "unavailable", "internal" or "unknown".
+std::string_view KindName(Kind kind);
+
+// The name of the kind of `err` (`KindName(KindOf(err))`).
 std::string GetErrType(const Error& err);
 
 // --- gRPC call status ------------------------------------------------------

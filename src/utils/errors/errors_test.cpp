@@ -14,25 +14,33 @@ TEST(Kinds, TextsAndTypes) {
   struct Case {
     Error err;
     std::string text, type;
+    Kind kind;
   };
   const std::vector<Case> cases = {
-      {NewErrNotFound("Device"), "Device not found", "not found"},
-      {NewErrAlreadyExists("Device"), "Device already exists", "already exists"},
+      {NewErrNotFound("Device"), "Device not found", "not found", Kind::kNotFound},
+      {NewErrAlreadyExists("Device"), "Device already exists", "already exists", Kind::kAlreadyExists},
       {NewErrInvalidArgument("AppID", "can not be empty"), "AppID not valid: can not be empty",
-       "invalid argument"},
-      {NewErrPermissionDenied("no rights"), "permission denied: no rights", "permission denied"},
-      {NewErrUnavailable("down"), "unavailable: down", "unavailable"},
-      {NewErrInternal("boom"), "Internal error: boom", "internal"},
-      {New("plain"), "plain", "unknown"},
-      {Error(), "", "unknown"},
+       "invalid argument", Kind::kInvalidArgument},
+      {NewErrPermissionDenied("no rights"), "permission denied: no rights", "permission denied",
+       Kind::kPermissionDenied},
+      {NewErrUnavailable("down"), "unavailable: down", "unavailable", Kind::kUnavailable},
+      {NewErrInternal("boom"), "Internal error: boom", "internal", Kind::kInternal},
+      {New("plain"), "plain", "unknown", Kind::kUnknown},
+      {Error(), "", "unknown", Kind::kUnknown},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(c.err.Text(), c.text);
     EXPECT_EQ(GetErrType(c.err), c.type);
+    EXPECT_EQ(KindOf(c.err), c.kind);
+    EXPECT_EQ(KindName(c.kind), c.type);
+    EXPECT_EQ(IsNotFound(c.err), c.kind == Kind::kNotFound);
     // The kind survives wrapping, however deep.
     EXPECT_EQ(GetErrType(Wrap(Wrap(c.err, "inner"), "outer")), c.err ? c.type : "unknown");
+    EXPECT_EQ(KindOf(Wrap(Wrap(c.err, "inner"), "outer")), c.err ? c.kind : Kind::kUnknown);
   }
+  // A text that only reads like a kind is of no kind.
+  EXPECT_FALSE(IsNotFound(New("Device not found")));
 }
 
 TEST(Wrap, TextAndCause) {

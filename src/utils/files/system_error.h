@@ -1,6 +1,8 @@
 // The one form of a failed file operation: "<operation> <path>: <reason>",
 // the reason being the system's text for an errno value
-// ("open /home/u/.vynctl/app: Permission denied").
+// ("open /home/u/.vynctl/app: Permission denied"). The error keeps the
+// errno value: `errors::IsNotExist(err)` tells a missing file
+// (utils/errors/system.h).
 #pragma once
 
 #include <string_view>

@@ -6,9 +6,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "common/format/format.h"
+#include "utils/errors/system.h"
 #include "utils/files/system_error.h"
 
 namespace vyn::version {
@@ -34,7 +34,8 @@ void RemoveQuietly(const std::string& path) { unlink(path.c_str()); }
 
 errors::Error Rename(const std::string& from, const std::string& to) {
   if (std::rename(from.c_str(), to.c_str()) != 0) {
-    return errors::New(format::Sprintf("rename %s %s: %s", from, to, std::strerror(errno)));
+    const int code = errno;
+    return errors::NewSystemError(code, format::Sprintf("rename %s %s", from, to));
   }
   return {};
 }

@@ -1,13 +1,12 @@
 #include "vynctl/cmd/account_common.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
 
 #include "common/format/format.h"
+#include "utils/time/civil.h"
 #include "vynctl/cmd/context.h"
 #include "vynctl/cmd/root.h"
 #include "api/validation.h"
@@ -36,14 +35,6 @@ Result<oauth::Token> LoginWithCode(const std::string& access_code) { return util
 
 Error LogoutUser() { return util::Logout(); }
 
-bool IsNotExist(const Error& err) {
-  // The removal's error names the system's reason; a missing file is the
-  // one case that means "not logged in".
-  static const std::string missing = std::strerror(ENOENT);
-  const std::string& text = err.Text();
-  return text.size() >= missing.size() && text.compare(text.size() - missing.size(), missing.size(), missing) == 0;
-}
-
 std::string UserAgent() { return util::GetUserAgent(); }
 
 Error CheckID(const std::string& id, const std::string& argument) {
@@ -51,22 +42,25 @@ Error CheckID(const std::string& id, const std::string& argument) {
 }
 
 std::string TimeText(const time::Instant& t, bool local) {
-  std::time_t secs = static_cast<std::time_t>(t.unix_seconds);
+  const bool in_local_time = local && !t.IsZero();
   std::tm tm{};
-  if (local && !t.IsZero()) {
+  time::CivilTime civil;
+  if (in_local_time) {
+    const std::time_t secs = static_cast<std::time_t>(t.unix_seconds);
     localtime_r(&secs, &tm);
+    civil = {tm.tm_year + int64_t{1900}, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
   } else {
-    gmtime_r(&secs, &tm);
+    civil = time::CivilFromUnix(t.unix_seconds);
   }
   // Years below 1000 keep four digits, as the zero time's "0001" does.
-  std::string out = format::Sprintf("%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
-                                    tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  std::string out = format::Sprintf("%04d-%02d-%02d %02d:%02d:%02d", civil.year, civil.month, civil.day,
+                                    civil.hour, civil.minute, civil.second);
   if (t.nanos != 0) {
     std::string frac = format::Sprintf("%09d", t.nanos);
     while (!frac.empty() && frac.back() == '0') frac.pop_back();
     out += "." + frac;
   }
-  if (local && !t.IsZero()) {
+  if (in_local_time) {
     char zone[64];
     std::strftime(zone, sizeof zone, " %z %Z", &tm);
     return out + zone;

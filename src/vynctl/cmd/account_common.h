@@ -45,9 +45,8 @@ oauth::Token CurrentToken();
 // Exchanges an access code for a token and stores it (the login).
 Result<oauth::Token> LoginWithCode(const std::string& access_code);
 // Removes the user's token files; the error of a missing token file
-// reports a missing file (`IsNotExist`).
+// reports a missing file (`errors::IsNotExist`).
 Error LogoutUser();
-bool IsNotExist(const Error& err);
 
 // The "User-Agent" of every account request.
 std::string UserAgent();

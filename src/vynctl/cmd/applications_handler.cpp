@@ -186,7 +186,7 @@ void PayloadFormatSetRun(Invocation& c) {
   Result<handler::Application> existing = manager->GetApplication(app_id);
   if (existing.ok()) {
     app = *existing;
-  } else if (errors::GetErrType(existing.error()) == "not found") {
+  } else if (errors::IsNotFound(existing.error())) {
     app.AppID = app_id;
   } else {
     log::Fatal(ctx, "Could not get existing application.", existing.error());

@@ -4,7 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "utils/errors/system.h"
 
 namespace vyn::cmd {
 namespace {
@@ -26,12 +27,12 @@ class EchoOff {
 
 Result<std::string> ReadPassword(int fd) {
   termios saved{};
-  if (tcgetattr(fd, &saved) != 0) return errors::New(std::strerror(errno));
+  if (tcgetattr(fd, &saved) != 0) return errors::NewSystemError(errno, "");
   termios quiet = saved;
   quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
   quiet.c_lflag |= ICANON | ISIG;
   quiet.c_iflag |= ICRNL;
-  if (tcsetattr(fd, TCSANOW, &quiet) != 0) return errors::New(std::strerror(errno));
+  if (tcsetattr(fd, TCSANOW, &quiet) != 0) return errors::NewSystemError(errno, "");
   EchoOff restore(fd, saved);
 
   std::string line;
@@ -39,7 +40,7 @@ Result<std::string> ReadPassword(int fd) {
     char ch = 0;
     ssize_t n = ::read(fd, &ch, 1);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errors::New(std::strerror(errno));
+    if (n < 0) return errors::NewSystemError(errno, "");
     if (n == 0) {
       if (line.empty()) return errors::New("EOF");
       break;

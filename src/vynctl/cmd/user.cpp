@@ -11,6 +11,7 @@
 #include "accountlib/claims/claims.h"
 #include "accountlib/tokens/tokens.h"
 #include "common/format/format.h"
+#include "utils/errors/system.h"
 #include "vynctl/cmd/account_common.h"
 #include "vynctl/cmd/commands.h"
 #include "vynctl/cmd/context.h"
@@ -67,7 +68,7 @@ void UserLogin(Invocation& c) {
 void UserLogout(Invocation&) {
   Error err = LogoutUser();
   if (!err) return;
-  if (IsNotExist(err)) {
+  if (errors::IsNotExist(err)) {
     ctx->Info("You were not logged in");
     return;
   }

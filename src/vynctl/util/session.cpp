@@ -4,11 +4,12 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 
 #include "accountlib/cache/cache.h"
 #include "common/format/format.h"
 #include "common/grpc/vynctx/vynctx.h"
+#include "utils/errors/system.h"
+#include "utils/files/system_error.h"
 #include "vynctl/util/identity.h"
 #include "vynctl/util/oauth_client.h"
 #include "vynctl/util/paths.h"
@@ -150,14 +151,17 @@ std::string TokenForScope(const log::Logger& logger, const std::string& scope) {
 }
 
 errors::Error Logout() {
+  // The paths are worked out before each removal: finding the data
+  // directory may change its mode and log, and so errno.
   errors::Error token_err;
-  if (::unlink(TokenPath().c_str()) != 0) {
-    token_err = errors::New("remove " + TokenPath() + ": " + std::strerror(errno));
-  }
+  const std::string token_path = TokenPath();
+  if (::unlink(token_path.c_str()) != 0) token_err = files::SystemError("remove", token_path, errno);
   // The scoped-token file holds tokens derived from the login: it goes even
   // when the token file was already gone.
-  if (::unlink(DerivedTokensPath().c_str()) != 0 && errno != ENOENT && !token_err) {
-    return errors::New("remove " + DerivedTokensPath() + ": " + std::strerror(errno));
+  const std::string derived_path = DerivedTokensPath();
+  if (::unlink(derived_path.c_str()) != 0) {
+    errors::Error derived_err = files::SystemError("remove", derived_path, errno);
+    if (!errors::IsNotExist(derived_err) && !token_err) return derived_err;
   }
   return token_err;
 }
