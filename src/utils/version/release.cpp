@@ -2,25 +2,34 @@
 
 #include <openssl/evp.h>
 
+#include "accountlib/util/curl_transport.h"
 #include "common/format/format.h"
 #include "utils/ascii/ascii.h"
 #include "utils/hex/hex.h"
 #include "utils/version/archive.h"
-#include "utils/version/http_get.h"
+#include "utils/version/build_info.h"
 
 namespace vyn::version {
 namespace {
 
+// One GET of `url`: https only, also on redirects, the server's certificate
+// always verified (against `ca_file` when the store names one).
 Result<std::string> Fetch(const Store& store, const std::string& url, size_t max_size) {
-  GetOptions options;
+  accountutil::TransportOptions options;
+  options.protocols = "https";
   options.ca_file = store.ca_file;
   options.connect_timeout = store.connect_timeout;
   options.stall_limit = store.stall_limit;
   options.max_body_size = max_size;
-  auto response = HTTPGet(url, options);
-  if (!response.ok()) return response.error();
-  if (response->status != 200) {
-    return errors::New(format::Sprintf("Status %d was not OK", response->status));
+  options.max_redirects = 10;
+  accountutil::Request request;
+  request.method = "GET";
+  request.url = url;
+  request.headers.Set("User-Agent", "vynctl/" + Build().version);
+  auto response = accountutil::CurlTransport(options).RoundTrip(request);
+  if (!response.ok()) return errors::New(format::Sprintf("Get %q: %s", url, response.error().Text()));
+  if (response->status_code != 200) {
+    return errors::New(format::Sprintf("Status %d was not OK", response->status_code));
   }
   return std::move(response->body);
 }

@@ -46,9 +46,13 @@ std::string_view ArchName();
 // "vynctl-linux-amd64".
 std::string ArchiveName(std::string_view name);
 
-// Fetches and parses the info text of `branch`. Fails with the transport
-// error of `HTTPGet` (also past the store's waits and `max_info_size`), or
-// "Status %d was not OK" for any status but 200.
+// Fetches and parses the info text of `branch`, over https only (also on
+// redirects), with the server's certificate always verified: against the
+// system's store, or the certificates of `ca_file`. Fails with
+// "Get \"<url>\": <reason>" when no answer arrives (no connection, a refused
+// certificate, a broken, stalled or timed-out transfer, more than 10
+// redirects), with "Get \"<url>\": the answer is larger than <n> bytes" past
+// `max_info_size`, or "Status %d was not OK" for any status but 200.
 Result<Info> GetLatestInfo(const Store& store, const std::string& branch);
 
 // Downloads the archive of program `name` for this platform from `branch`

@@ -72,6 +72,30 @@ TEST(GetLatestInfo, TrustsOnlyVerifiedCertificates) {
   EXPECT_EQ(server.requests(), 0);
 }
 
+TEST(GetLatestInfo, FollowsRedirectsOverHTTPSOnly) {
+  ReleaseStore server;
+  server.Serve("/moved/info", 200, "commit abc\n");
+  server.Redirect(InfoPath(), server.URL("/moved/info"));
+  auto info = GetLatestInfo(server.store(), "main");
+  ASSERT_TRUE(info.ok()) << info.error().Text();
+  EXPECT_EQ(info->Commit, "abc");
+  EXPECT_EQ(server.requests(), 2);
+
+  // Never to plain http, not even on the same host, and not without end.
+  const std::string prefix = "Get \"" + server.URL(InfoPath()) + "\": ";
+  server.Redirect(InfoPath(), "http://" + server.host() + "/moved/info");
+  info = GetLatestInfo(server.store(), "main");
+  ASSERT_FALSE(info.ok());
+  EXPECT_TRUE(info.error().Text().starts_with(prefix)) << info.error().Text();
+  EXPECT_EQ(server.requests(), 3);
+
+  server.Redirect(InfoPath(), server.URL(InfoPath()));
+  info = GetLatestInfo(server.store(), "main");
+  ASSERT_FALSE(info.ok());
+  EXPECT_EQ(info.error().Text(), prefix + "Maximum (10) redirects followed");
+  EXPECT_EQ(server.requests(), 3 + 11);
+}
+
 TEST(GetLatestInfo, ReportsTransportErrors) {
   Store store;
   {

@@ -71,6 +71,11 @@ ReleaseStore::ReleaseStore() {
           });
       return;
     }
+    if (auto moved = redirects_.find(request.path); moved != redirects_.end()) {
+      response.status = 302;
+      response.set_header("Location", moved->second);
+      return;
+    }
     auto it = files_.find(request.path);
     if (it == files_.end()) {
       response.status = 404;
@@ -106,6 +111,13 @@ void ReleaseStore::Serve(const std::string& path, int status, std::string body) 
   chunked_.erase(path);
   files_[path] = {status, std::move(body)};
 }
+
+void ReleaseStore::Redirect(const std::string& path, std::string location) {
+  std::lock_guard lock(mutex_);
+  redirects_[path] = std::move(location);
+}
+
+std::string ReleaseStore::URL(const std::string& path) const { return "https://" + host() + path; }
 
 void ReleaseStore::ServeChunked(const std::string& path, std::string body) {
   std::lock_guard lock(mutex_);

@@ -47,6 +47,8 @@ class ReleaseStore {
   // Answers GET `path` (e.g. "/release/main/info") with `status` and `body`.
   // Paths not served answer 404.
   void Serve(const std::string& path, int status, std::string body);
+  // Answers GET `path` with "302 Found" and the "Location" `location`.
+  void Redirect(const std::string& path, std::string location);
   // As `Serve`, but sent in chunks without announcing the length.
   void ServeChunked(const std::string& path, std::string body);
   // Accepts requests for `path` and never answers them (until the store
@@ -60,6 +62,8 @@ class ReleaseStore {
   // The server's certificate (a PEM file).
   const std::string& ca_file() const { return ca_file_; }
   std::string host() const;
+  // "https://<host><path>".
+  std::string URL(const std::string& path) const;
 
  private:
   TempDir dir_;
@@ -71,6 +75,7 @@ class ReleaseStore {
   std::mutex mutex_;
   std::map<std::string, std::pair<int, std::string>> files_;
   std::map<std::string, std::string> chunked_;
+  std::map<std::string, std::string> redirects_;
   std::set<std::string> stalled_;
   std::condition_variable released_;
   bool closing_ = false;
