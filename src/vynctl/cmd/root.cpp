@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "api/dial.h"
+#include "api/pool/dial.h"
 #include "common/grpc/grpclog/grpclog.h"
 #include "common/handlers/cli/handler.h"
 #include "vynctl/cmd/context.h"

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "api/dial.h"
+#include "api/pool/dial.h"
 #include "api/pool/pool.h"
 #include "utils/files/read_file.h"
 #include "vynctl/util/paths.h"

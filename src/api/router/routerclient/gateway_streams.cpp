@@ -15,7 +15,7 @@
 #include <system_error>
 #include <thread>
 
-#include "api/dial.h"
+#include "api/pool/dial.h"
 #include "api/router/client.h"
 #include "api/utils/waitgroup.h"
 #include "common/grpc/restartstream/restartstream.h"

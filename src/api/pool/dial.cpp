@@ -1,4 +1,4 @@
-#include "api/dial.h"
+#include "api/pool/dial.h"
 
 #include <grpcpp/channel.h>
 #include <grpcpp/support/byte_buffer.h>

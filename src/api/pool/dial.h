@@ -1,5 +1,7 @@
 // Dialling a network service through the process-wide pool, over TLS, with
-// an optional fall-back to plaintext for servers that do not speak TLS.
+// an optional fall-back to plaintext for servers that do not speak TLS. It
+// lives with the pool, so that code which only checks identifiers (api)
+// links no connection pool; its names keep the `api` namespace.
 //
 //   api::AllowInsecureFallback = settings.allow_insecure;   // root command
 //   Result<std::shared_ptr<rpc::Conn>> conn = api::Dial("router.example.net:1901");
