@@ -303,9 +303,8 @@ std::vector<std::string> Check(const fs::path& root) {
     for (const auto& [to, edge] : targets) {
       auto a = level_of.find(from), b = level_of.find(to);
       if (a == level_of.end() || b == level_of.end() || b->second <= a->second) continue;
-      problems.push_back(from + " (" + levels[a->second].name + ") includes " + to + " (" +
-                         levels[b->second].name + "), a level above it: " + edge.file + " includes \"" +
-                         edge.included + "\"");
+      problems.push_back(from + " (" + levels[a->second].name + ") includes " + to + " (" + levels[b->second].name +
+                         "), a level above it: " + edge.file + " includes \"" + edge.included + "\"");
     }
   }
   for (const std::vector<std::string>& cycle : Cycles(tree.edges(), tree.folders())) {

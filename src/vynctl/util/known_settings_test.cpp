@@ -35,9 +35,7 @@ TEST(KnownSettings, EveryDefaultIsAValueOfItsKind) {
     if (!row->default_value) continue;
     const Value text = Value::Text(std::string(*row->default_value));
     switch (row->kind) {
-      case SettingKind::Bool:
-        EXPECT_TRUE(*row->default_value == "true" || *row->default_value == "false");
-        break;
+      case SettingKind::Bool: EXPECT_TRUE(*row->default_value == "true" || *row->default_value == "false"); break;
       case SettingKind::Int: EXPECT_TRUE(text.AsInt().has_value()); break;
       case SettingKind::Float:
       case SettingKind::Text:
