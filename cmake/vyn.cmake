@@ -66,3 +66,23 @@ function(vyn_tests)
     PROPERTIES ENVIRONMENT "GTEST_DEATH_TEST_STYLE=threadsafe"
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# g++ 12 at -O2 reports warnings from inside libstdc++ on a few tests that
+# are known false positives of that compiler: a string assigned a literal
+# seen as an overlapping copy (-Wrestrict), a variant's vector freed "off
+# the heap" (-Wfree-nonheap-object), a table of cases holding strings "maybe
+# uninitialized". Only the named warnings are switched off, only for the
+# named files, only in optimised builds of g++ 12; Debug builds (those of
+# scripts/test, with -Werror) and every other file keep them.
+#   vyn_gcc12_false_positives(FILES gateway_test.cpp WARNINGS restrict)
+function(vyn_gcc12_false_positives)
+  cmake_parse_arguments(ARG "" "" "FILES;WARNINGS" ${ARGN})
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR NOT CMAKE_CXX_COMPILER_VERSION MATCHES "^12\\.")
+    return()
+  endif()
+  set(options)
+  foreach(warning IN LISTS ARG_WARNINGS)
+    list(APPEND options "$<$<NOT:$<CONFIG:Debug>>:-Wno-${warning}>")
+  endforeach()
+  set_property(SOURCE ${ARG_FILES} APPEND PROPERTY COMPILE_OPTIONS ${options})
+endfunction()

@@ -15,7 +15,7 @@ TEST(ValidID, Table) {
     bool want;
   };
   std::string dashed;
-  for (int i = 0; i < 36; i++) dashed += (i ? "-" : "") + std::string(1, 'a');
+  for (int i = 0; i < 36; i++) dashed += i ? "-a" : "a";
   const std::vector<Case> cases = {
       {"a", false},
       {"ab", true},

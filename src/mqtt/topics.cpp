@@ -49,10 +49,18 @@ std::string TrimSlashes(std::string_view s) {
 }  // namespace
 
 std::string DeviceTopic::String() const {
-  std::string field = Field;
-  if (Type == kDeviceEvents && field.empty()) field = kAny;
-  std::string topic = OrAny(AppID) + "/devices/" + OrAny(DevID) + "/" + Type;
-  if ((Type == kUplink || Type == kDeviceEvents) && !field.empty()) topic += "/" + field;
+  // Appended piece by piece: a sum of temporaries, or a copy assigned
+  // anew, trips a false -Wrestrict of g++ 12 in optimised builds.
+  const std::string_view field = Type == kDeviceEvents && Field.empty() ? std::string_view(kAny) : Field;
+  std::string topic = OrAny(AppID);
+  topic += "/devices/";
+  topic += OrAny(DevID);
+  topic += '/';
+  topic += Type;
+  if ((Type == kUplink || Type == kDeviceEvents) && !field.empty()) {
+    topic += '/';
+    topic += field;
+  }
   return topic;
 }
 
@@ -61,10 +69,14 @@ bool DeviceTopic::ValidField() const {
 }
 
 std::string ApplicationTopic::String() const {
-  std::string field = Field;
-  if (Type == kAppEvents && field.empty()) field = "#";
-  std::string topic = OrAny(AppID) + "/" + Type;
-  if (Type == kAppEvents && !field.empty()) topic += "/" + field;
+  const std::string_view field = Type == kAppEvents && Field.empty() ? std::string_view("#") : Field;
+  std::string topic = OrAny(AppID);
+  topic += '/';
+  topic += Type;
+  if (Type == kAppEvents && !field.empty()) {
+    topic += '/';
+    topic += field;
+  }
   return topic;
 }
 

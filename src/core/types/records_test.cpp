@@ -220,8 +220,8 @@ TEST(Records, BadJSONTextFails) {
 
 TEST(Base64, RoundTrip) {
   for (size_t n = 0; n < 8; n++) {
-    std::vector<uint8_t> data(n);
-    for (size_t i = 0; i < n; i++) data[i] = static_cast<uint8_t>(0xF0 + i);
+    std::vector<uint8_t> data;
+    for (size_t i = 0; i < n; i++) data.push_back(static_cast<uint8_t>(0xF0 + i));
     Result<std::vector<uint8_t>> back = Base64Decode(base64::Encode(data));
     ASSERT_TRUE(back.ok());
     EXPECT_EQ(*back, data);

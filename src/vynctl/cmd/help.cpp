@@ -33,7 +33,10 @@ std::string FlagUsages(const std::vector<const Flag*>& flags, const std::string&
                    [](const Flag* a, const Flag* b) { return a->name < b->name; });
   for (const Flag* f : sorted) {
     std::string left = "      --" + f->name;
-    if (f->kind != FlagKind::Bool) left += " " + std::string(KindName(f->kind));
+    if (f->kind != FlagKind::Bool) {
+      left += ' ';
+      left += KindName(f->kind);
+    }
     std::string right = f->help;
     if (!IsZeroDefault(*f)) {
       if (f->kind == FlagKind::Text) {

@@ -38,8 +38,14 @@ void User(Invocation&) {
   ctx->Info("Found user profile:");
   std::cout << "\n";
   util::PrintKV("Username", profile.Username);
-  util::PrintKV("Name", profile.Name ? format::Arg::WithText("{" + profile.Name->String() + "}")
-                                     : format::Arg(nullptr));
+  if (profile.Name) {
+    std::string name = "{";  // appended: "{" + a temporary trips a false -Wrestrict of g++ 12
+    name += profile.Name->String();
+    name += '}';
+    util::PrintKV("Name", format::Arg::WithText(name));
+  } else {
+    util::PrintKV("Name", format::Arg(nullptr));
+  }
   util::PrintKV("Email", profile.Email);
   std::cout << "\n" << std::flush;
 

@@ -40,7 +40,7 @@ class FakeHandler final : public ::handler::ApplicationManager::Service {
     metadata = grpctest::ClientMetadata(ctx);
     last = in->app_id();
     if (fail) return grpc::Status(*fail, "no such application");
-    for (int i = 0; i < devices; ++i) out->add_devices()->set_dev_id("d" + std::to_string(i));
+    for (int i = 0; i < devices; ++i) out->add_devices()->set_dev_id(std::string("d").append(std::to_string(i)));
     return grpc::Status::OK;
   }
   grpc::Status DryDownlink(grpc::ServerContext*, const ::handler::DryDownlinkMessage* in,
