@@ -49,7 +49,7 @@ std::string TrimSlashes(std::string_view s) {
 }  // namespace
 
 std::string DeviceTopic::String() const {
-  // Appended piece by piece: a sum of temporaries, or a copy assigned
+  // Built by appending: a sum of temporaries, or a copy assigned
   // anew, trips a false -Wrestrict of g++ 12 in optimised builds.
   const std::string_view field = Type == kDeviceEvents && Field.empty() ? std::string_view(kAny) : Field;
   std::string topic = OrAny(AppID);
