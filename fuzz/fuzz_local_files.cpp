@@ -64,14 +64,15 @@ void FuzzSettingsFile(std::string_view bytes) {
   util::Settings settings([](const std::string&) { return std::optional<std::string>(); });
   settings.SetConfigFile(path);
   if (settings.ReadInConfig()) return;
-  for (const char* key : {"app-id", "mqtt-address", "debug", "data"}) {
-    settings.GetString(key);
-    settings.GetBool(key);
+  for (const util::SettingInfo* row : util::KnownSettings()) {
+    settings.GetString(*row);
+    settings.GetBool(*row);
+    (void)settings.GetInt(*row);
   }
 }
 
 void FuzzApplicationFile(std::string_view bytes) {
-  util::Global().Set("data", util::Value::Text(Directory()));
+  util::Global().Set(util::setting::kData, util::Value::Text(Directory()));
   WriteWhole(Directory() + "/app", bytes);
   log::Logger quiet = log::Noop();
   util::GetAppID(*quiet);
