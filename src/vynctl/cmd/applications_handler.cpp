@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/format/escape.h"
 #include "common/format/format.h"
 #include "utils/errors/errors.h"
 #include "utils/files/read_file.h"
@@ -169,7 +170,9 @@ void PayloadFormatRun(Invocation& c) {
         continue;
       }
       ctx->Infof("Custom %s function", f.label);
-      std::cout << source << "\n" << std::flush;
+      // Any collaborator can store a function: its control characters are
+      // shown escaped, its lines and indentation as they are.
+      std::cout << format::EscapeControlCharactersKeepingLines(source) << "\n" << std::flush;
     }
   } else {
     ctx->Infof("Payload format set to %s", app->GetPayloadFormat());
@@ -200,7 +203,9 @@ void PayloadFormatSetRun(Invocation& c) {
       Result<std::string> content = files::ReadFile(path);
       if (!content.ok()) log::Fatal(ctx, "Could not read function file", content.error());
       app.*f->field = *content;
-      std::cout << format::Sprintf("\nFunction read from %s:\n\n%s\n", path, app.*f->field) << "\n" << std::flush;
+      std::cout << format::Sprintf("\nFunction read from %s:\n\n%s\n", format::EscapeControlCharacters(path),
+                                   format::EscapeControlCharactersKeepingLines(app.*f->field))
+                << "\n" << std::flush;
     } else {
       std::cout << f->skeleton << "\n" << f->instruction << "\n" << std::flush;
       app.*f->field = readFunction(ctx);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <sstream>
 
+#include "common/format/escape.h"
 #include "common/format/format.h"
 #include "vynctl/cmd/account_common.h"
 #include "vynctl/util/console.h"
@@ -40,9 +41,14 @@ std::string LastSeenText(int64_t nanos) {
 std::string DeviceInfoText(const handler::Device& device, const std::string& layout) {
   std::ostringstream out;
   out << "\n";
-  out << format::Sprintf("  Application ID: %s\n", device.AppID);
-  out << format::Sprintf("       Device ID: %s\n", device.DevID);
-  if (!device.Description.empty()) out << format::Sprintf("     Description: %s\n", device.Description);
+  // The IDs and the description are the Handler's texts, which any
+  // collaborator of the application can set: their control characters are
+  // shown escaped.
+  using format::EscapeControlCharacters;
+  out << format::Sprintf("  Application ID: %s\n", EscapeControlCharacters(device.AppID));
+  out << format::Sprintf("       Device ID: %s\n", EscapeControlCharacters(device.DevID));
+  if (!device.Description.empty())
+    out << format::Sprintf("     Description: %s\n", EscapeControlCharacters(device.Description));
   if (device.Latitude != 0 || device.Longitude != 0) {
     out << format::Sprintf("        Location: %f,%f\n", static_cast<double>(device.Latitude),
                            static_cast<double>(device.Longitude));
