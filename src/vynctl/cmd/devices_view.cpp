@@ -5,6 +5,7 @@
 
 #include "common/format/escape.h"
 #include "common/format/format.h"
+#include "core/types/hex.h"
 #include "vynctl/cmd/account_common.h"
 #include "vynctl/util/console.h"
 #include "vynctl/util/table.h"
@@ -17,20 +18,18 @@ std::string CStyle(std::span<const uint8_t> bytes, bool msb_first) {
   std::string out = "{";
   for (size_t i = 0; i < ordered.size(); ++i) {
     if (i > 0) out += ", ";
-    out += format::Sprintf("0x%02X", static_cast<unsigned>(ordered[i]));
+    out += "0x" + types::HexText(std::span(ordered).subspan(i, 1));
   }
   return out + "}";
 }
 
 std::string FormatBytesOf(std::span<const uint8_t> bytes, bool empty, const std::string& own_text,
                           const std::string& layout) {
-  if (layout != "hex" && layout != "msb" && layout != "lsb") return own_text;
   if (empty) return "<nil>";
+  if (layout == "hex") return types::HexText(bytes);
   if (layout == "lsb") return CStyle(bytes, false) + " (lsb first)";
   if (layout == "msb") return CStyle(bytes, true) + " (msb first)";
-  std::string out;
-  for (uint8_t b : bytes) out += format::Sprintf("%02X", static_cast<unsigned>(b));
-  return out;
+  return own_text;
 }
 
 std::string LastSeenText(int64_t nanos) {
