@@ -16,6 +16,7 @@
 #include "utils/files/read_file.h"
 #include "vynctl/cmd/commands.h"
 #include "vynctl/cmd/context.h"
+#include "vynctl/cmd/devices_records.h"
 #include "vynctl/util/app.h"
 #include "vynctl/util/connections.h"
 #include "vynctl/util/console.h"
@@ -188,6 +189,10 @@ void PayloadFormatSetRun(Invocation& c) {
   handler::Application app;
   Result<handler::Application> existing = manager->GetApplication(app_id);
   if (existing.ok()) {
+    // The record is written back whole: an answer for another application
+    // would change that one.
+    if (errors::Error err = CheckAnsweredApplication(*existing, app_id))
+      log::Fatal(ctx, "Could not get existing application.", err);
     app = *existing;
   } else if (errors::GetErrType(existing.error()) == "not found") {
     app.AppID = app_id;

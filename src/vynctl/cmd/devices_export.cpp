@@ -68,9 +68,8 @@ void ConvertToABPRun(Invocation& c) {
   const std::string dev_id = DeviceIDOrFatal(c, "Device ID");
   const std::string app_id = util::GetAppID(*ctx);
   auto [conn, manager] = util::GetHandlerManager(ctx, app_id);
-  Result<handler::Device> device = manager->GetDevice(app_id, dev_id);
-  if (!device.ok()) log::Fatal(ctx, "Could not get existing device.", device.error());
-  convertToABP(*manager, *device, c);
+  handler::Device device = DeviceToChangeOrFatal(conn, *manager, app_id, dev_id);
+  convertToABP(*manager, device, c);
   util::CloseConn(conn);
 }
 
@@ -78,7 +77,7 @@ void ConvertAllToABPRun(Invocation& c) {
   AssertArgsLength(c, 0, 0);
   const std::string app_id = util::GetAppID(*ctx);
   auto [conn, manager] = util::GetHandlerManager(ctx, app_id);
-  for (handler::Device& device : DevicesOrFatal(conn, *manager, app_id, "Could not get existing device.")) {
+  for (handler::Device& device : DevicesToChangeOrFatal(conn, *manager, app_id, "Could not get existing device.")) {
     convertToABP(*manager, device, c);
   }
   util::CloseConn(conn);
