@@ -40,7 +40,10 @@ void convertToABP(handlerclient::ManagerClient& client, handler::Device& device,
     logger->Info("Device has no AppKey");
     return;
   }
-  if (errors::Error err = client.SetDevice(device)) log::Fatal(ctx, "Could not update Device", err);
+  // The Handler may have applied a change whose answer was lost: the old
+  // key goes with the fatal line too, so that it is never lost.
+  if (errors::Error err = client.SetDevice(device))
+    log::Fatal(logger->WithField("OriginalAppKey", *old_key), "Could not update Device", err);
   logger->WithField("OriginalAppKey", *old_key)->Info("Remove device AppKey");
 }
 
