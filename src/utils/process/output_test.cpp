@@ -32,7 +32,7 @@ struct Pipe {
     read_end = fds[0];
     write_end = fds[1];
     ::fcntl(read_end, F_SETFL, O_NONBLOCK);
-    // Room for the largest piece a test writes.
+    // Room for the largest chunk a test writes.
     ::fcntl(write_end, F_SETPIPE_SZ, 1 << 20);
   }
   ~Pipe() {
@@ -48,13 +48,13 @@ struct Pipe {
   }
 };
 
-TEST(OutputBuffer, EveryPieceArrivesInOrder) {
+TEST(OutputBuffer, EveryChunkArrivesInOrder) {
   Pipe pipe;
   OutputBuffer buffer(pipe.write_end, "standard output", false);
   std::ostream out(&buffer);
   const std::string large(OutputBuffer::kCapacity * 2 + 5, 'x');
   out << "first\n" << 'c' << 42 << large << "last";
-  EXPECT_EQ(pipe.Drain(), "first\nc42" + large) << "the large piece goes out at once, the rest stays buffered";
+  EXPECT_EQ(pipe.Drain(), "first\nc42" + large) << "the large chunk goes out at once, the rest stays buffered";
   EXPECT_TRUE(out.flush());
   EXPECT_EQ(pipe.Drain(), "last");
   EXPECT_EQ(buffer.Flush(), errors::Error());
