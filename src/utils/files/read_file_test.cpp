@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "utils/errors/gtest.h"
+
 namespace vyn::files {
 namespace {
 
@@ -20,13 +22,18 @@ TEST(ReadFile, ReadsRegularFilesUpToTheLimit) {
   const fs::path& dir = scratch.path();
   std::ofstream(scratch.Path("empty")) << "";
   std::ofstream(scratch.Path("four")) << "abcd";
-  EXPECT_EQ(*ReadFile(scratch.Path("empty")), "");
-  EXPECT_EQ(*ReadFile(scratch.Path("four"), 4), "abcd");
+  Result<std::string> empty = ReadFile(scratch.Path("empty")), four = ReadFile(scratch.Path("four"), 4);
+  ASSERT_OK(empty);
+  ASSERT_OK(four);
+  EXPECT_EQ(*empty, "");
+  EXPECT_EQ(*four, "abcd");
   EXPECT_EQ(ReadFile(scratch.Path("four"), 3).error().Text(),
             "read " + scratch.Path("four") + ": the file is larger than 3 bytes");
   // Through a link to a regular file.
   fs::create_symlink(dir / "four", dir / "link");
-  EXPECT_EQ(*ReadFile(scratch.Path("link")), "abcd");
+  Result<std::string> linked = ReadFile(scratch.Path("link"));
+  ASSERT_OK(linked);
+  EXPECT_EQ(*linked, "abcd");
 }
 
 TEST(ReadFile, AMissingFileIsAbsentOrAnError) {

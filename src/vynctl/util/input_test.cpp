@@ -5,6 +5,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "utils/errors/gtest.h"
 #include "vynctl/util/location.h"
 
 namespace vyn::util {
@@ -20,8 +21,11 @@ TEST(ReadInput, LinesAndTheEndOfInput) {
 }
 
 TEST(ParsePort, Values) {
-  EXPECT_EQ(*ParsePort("255"), 255);
-  EXPECT_EQ(*ParsePort("0"), 0);
+  Result<uint8_t> top = ParsePort("255"), zero = ParsePort("0");
+  ASSERT_OK(top);
+  ASSERT_OK(zero);
+  EXPECT_EQ(*top, 255);
+  EXPECT_EQ(*zero, 0);
   auto big = ParsePort("256");
   ASSERT_FALSE(big.ok());
   EXPECT_EQ(big.error().Text(),
