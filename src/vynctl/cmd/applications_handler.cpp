@@ -207,7 +207,9 @@ void PayloadFormatSetRun(Invocation& c) {
     app.PayloadFormat = "custom";
     if (c.args().size() == 2) {
       const std::string& path = c.args()[1];
-      Result<std::string> content = files::ReadFile(path);
+      // Any file that ends will do (a pipe, /dev/stdin, a FIFO, whose
+      // opening waits for its writer), within the size limit of a file.
+      Result<std::string> content = files::ReadFileToEnd(path);
       if (!content.ok()) log::Fatal(ctx, "Could not read function file", content.error());
       app.*f->field = *content;
       std::cout << format::Sprintf("\nFunction read from %s:\n\n%s\n", path, app.*f->field) << "\n" << std::flush;

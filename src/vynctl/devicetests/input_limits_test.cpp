@@ -1,6 +1,7 @@
 // Standard input through the real binary: answers longer than anybody
 // types and a payload function that does not end are refused before
-// anything is sent.
+// anything is sent, and a payload function file may be any file that ends
+// (a pipe, /dev/stdin, a FIFO).
 #include "vynctl/devicetests/device_writes.h"
 
 namespace vyn::testing {
@@ -75,6 +76,37 @@ TEST_F(InputLimits, ATypedFunctionEndsAtTheEndOfFileCharacter) {
   EXPECT_EQ(SavedDecoder(), typed.substr(0, typed.size() - 1));
   EXPECT_THAT(r.out, HasSubstr("Do you want to test the payload format? (Y/n)"));
   EXPECT_THAT(handler.calls.CallsTo("DryUplink"), IsEmpty());
+}
+
+TEST_F(InputLimits, AFunctionFileMayBeAnyFileThatEnds) {
+  box.WriteFile("decoder.js", kDecoder);
+  ASSERT_EQ(Shell("mkfifo fifo").status, 0);
+  const struct {
+    const char* name;
+    std::string script;
+  } cases[] = {
+      {"a shell's process substitution", "exec /bin/bash -c 'exec \"$0\" applications pf set decoder <(cat decoder.js)' \"$0\""},
+      {"/dev/stdin in a pipeline", "cat decoder.js | \"$0\" applications pf set decoder /dev/stdin"},
+      {"a FIFO with a writer", "cat decoder.js >fifo & exec \"$0\" applications pf set decoder fifo"},
+      {"a regular file", "exec \"$0\" applications pf set decoder decoder.js"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    handler.calls.ClearCalls();
+    RunResult r = Shell(c.script);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(SavedDecoder(), kDecoder);
+    EXPECT_THAT(r.out, HasSubstr(std::string(":\n\n") + kDecoder + "\n\n"));
+    EXPECT_THAT(r.out, HasSubstr("Updated application"));
+  }
+}
+
+TEST_F(InputLimits, AFunctionFileThatDoesNotEndStopsAtTheLimit) {
+  RunResult r = Run({"applications", "pf", "set", "decoder", "/dev/zero"});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("FATAL Could not read function file"));
+  EXPECT_THAT(r.out, HasSubstr("read /dev/zero: the file is larger than 16777216 bytes"));
+  EXPECT_THAT(handler.calls.CallsTo("SetApplication"), IsEmpty());
 }
 
 }  // namespace
