@@ -1,7 +1,9 @@
 #include "vynctl/cmd/flags.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
+#include <string_view>
 
 #include <CLI/CLI.hpp>
 
@@ -20,6 +22,22 @@ std::vector<std::string> SplitList(const std::string& text) {
   }
   return items;
 }
+
+// A decimal integer of the kind of `out` and nothing else: an optional sign
+// ("-" only where the kind has negative values) and digits, no blanks, no
+// base prefix, nothing beyond the kind's range.
+template <class T>
+bool ParseDecimal(std::string_view text, T& out) {
+  if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
+  T value{};
+  const char* end = text.data() + text.size();
+  auto [stop, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || stop != end) return false;
+  out = value;
+  return true;
+}
+
+errors::Error ValueError(const std::string& text) { return errors::New("invalid flag value: " + text); }
 
 }  // namespace
 
@@ -49,8 +67,10 @@ FlagSet::FlagSet(const std::vector<const Flag*>& flags) {
 void FlagSet::SetFromText(State& s, const std::string& text) {
   s.text = text;
   s.boolean = text == "true";
-  s.integer = std::strtoll(text.c_str(), nullptr, 10);
-  s.unsigned_integer = std::strtoull(text.c_str(), nullptr, 10);
+  s.integer = 0;
+  s.unsigned_integer = 0;
+  ParseDecimal(text, s.integer);
+  ParseDecimal(text, s.unsigned_integer);
   s.number = std::strtod(text.c_str(), nullptr);
   s.list = SplitList(text);
 }
@@ -66,8 +86,10 @@ errors::Error FlagSet::Parse(const std::vector<std::string>& tokens) {
     switch (s.spec->kind) {
       case FlagKind::Text: opt = app.add_option(option, s.text); break;
       case FlagKind::Bool: opt = app.add_flag(option, s.boolean); break;
-      case FlagKind::Int: opt = app.add_option(option, s.integer); break;
-      case FlagKind::Uint: opt = app.add_option(option, s.unsigned_integer); break;
+      // Taken as text and converted below: CLI11 reads a number as strtoll
+      // does, so an overflow, leading blanks or a base prefix would pass.
+      case FlagKind::Int: opt = app.add_option(option, s.text)->type_name("INT"); break;
+      case FlagKind::Uint: opt = app.add_option(option, s.text)->type_name("UINT"); break;
       case FlagKind::Float: opt = app.add_option(option, s.number); break;
       case FlagKind::TextList:
         // A given list replaces the default; each occurrence adds its items.
@@ -99,10 +121,16 @@ errors::Error FlagSet::Parse(const std::vector<std::string>& tokens) {
   try {
     app.parse(reversed);
   } catch (const CLI::ParseError& e) {
-    return errors::New(std::string("invalid flag value: ") + e.what());
+    return ValueError(e.what());
   }
   for (auto& [name, state] : flags_) {
-    state->changed = app.get_option("--" + name)->count() > 0;
+    State& s = *state;
+    s.changed = app.get_option("--" + name)->count() > 0;
+    if (!s.changed) continue;
+    const bool converted = s.spec->kind == FlagKind::Int    ? ParseDecimal(s.text, s.integer)
+                           : s.spec->kind == FlagKind::Uint ? ParseDecimal(s.text, s.unsigned_integer)
+                                                            : true;
+    if (!converted) return ValueError("Could not convert: --" + name + " = " + s.text);
   }
   for (State* s : given_empty) {
     if (s->spec->kind == FlagKind::Text) {

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "vynctl/util/input.h"
+
 namespace vyn::cmd {
 namespace {
 
@@ -45,7 +47,9 @@ Result<std::string> ReadPassword(int fd) {
       break;
     }
     if (ch == '\n') break;
-    if (ch != '\r') line += ch;
+    if (ch == '\r') continue;
+    if (line.size() == util::kMaxInputLine) return util::ErrInputTooLong();
+    line += ch;
   }
   return line;
 }
