@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <string_view>
+#include <type_traits>
 
 #include <CLI/CLI.hpp>
 
@@ -23,17 +26,40 @@ std::vector<std::string> SplitList(const std::string& text) {
   return items;
 }
 
-// A decimal integer of the kind of `out` and nothing else: an optional sign
-// ("-" only where the kind has negative values) and digits, no blanks, no
-// base prefix, nothing beyond the kind's range.
+// An integer of the kind of `out` and nothing else, read as the flags have
+// always been read: an optional sign ("-" only where the kind has negative
+// values), then decimal digits, "0x" and hexadecimal digits, or "0" and
+// octal digits; no blanks, nothing after the digits, nothing beyond the
+// kind's range.
 template <class T>
-bool ParseDecimal(std::string_view text, T& out) {
-  if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
-  T value{};
+bool ParseInteger(std::string_view text, T& out) {
+  bool negative = false;
+  if (!text.empty() && (text[0] == '+' || (std::is_signed_v<T> && text[0] == '-'))) {
+    negative = text[0] == '-';
+    text.remove_prefix(1);
+  }
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  } else if (text.size() > 1 && text[0] == '0') {
+    base = 8;
+    text.remove_prefix(1);
+  }
+  uint64_t magnitude = 0;
   const char* end = text.data() + text.size();
-  auto [stop, ec] = std::from_chars(text.data(), end, value);
+  auto [stop, ec] = std::from_chars(text.data(), end, magnitude, base);
   if (text.empty() || ec != std::errc() || stop != end) return false;
-  out = value;
+  using Limits = std::numeric_limits<T>;
+  if constexpr (std::is_signed_v<T>) {
+    const uint64_t largest = static_cast<uint64_t>(Limits::max()) + (negative ? 1 : 0);
+    if (magnitude > largest) return false;
+    // Two's complement: the negation of the magnitude, also for the minimum.
+    out = negative ? static_cast<T>(~magnitude + 1) : static_cast<T>(magnitude);
+  } else {
+    if (magnitude > Limits::max()) return false;
+    out = static_cast<T>(magnitude);
+  }
   return true;
 }
 
@@ -69,8 +95,8 @@ void FlagSet::SetFromText(State& s, const std::string& text) {
   s.boolean = text == "true";
   s.integer = 0;
   s.unsigned_integer = 0;
-  ParseDecimal(text, s.integer);
-  ParseDecimal(text, s.unsigned_integer);
+  ParseInteger(text, s.integer);
+  ParseInteger(text, s.unsigned_integer);
   s.number = std::strtod(text.c_str(), nullptr);
   s.list = SplitList(text);
 }
@@ -127,8 +153,8 @@ errors::Error FlagSet::Parse(const std::vector<std::string>& tokens) {
     State& s = *state;
     s.changed = app.get_option("--" + name)->count() > 0;
     if (!s.changed) continue;
-    const bool converted = s.spec->kind == FlagKind::Int    ? ParseDecimal(s.text, s.integer)
-                           : s.spec->kind == FlagKind::Uint ? ParseDecimal(s.text, s.unsigned_integer)
+    const bool converted = s.spec->kind == FlagKind::Int    ? ParseInteger(s.text, s.integer)
+                           : s.spec->kind == FlagKind::Uint ? ParseInteger(s.text, s.unsigned_integer)
                                                             : true;
     if (!converted) return ValueError("Could not convert: --" + name + " = " + s.text);
   }

@@ -27,9 +27,10 @@ class FlagSet {
   explicit FlagSet(const std::vector<const Flag*>& flags);
 
   // Parses the flag tokens ("--name=value" or "--name" for a boolean). An
-  // integer flag takes a decimal integer of its kind (int: 64-bit signed,
-  // uint: 64-bit unsigned) with an optional sign and nothing else: no
-  // blanks, no base prefix, no value beyond the kind's range. Fails with a
+  // integer flag takes an integer of its kind (int: 64-bit signed, uint:
+  // 64-bit unsigned) with an optional sign, in decimal, hexadecimal after
+  // "0x" or octal after a leading "0", and nothing else: no blanks, no
+  // value beyond the kind's range. Fails with a
   // text naming the flag and the value that could not be read
   // ("invalid flag value: Could not convert: --fcnt-up = 1e3").
   errors::Error Parse(const std::vector<std::string>& tokens);

@@ -35,8 +35,9 @@ TEST(IntegerFlags, SignedAtTheBoundsOf64Bits) {
   constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
   const std::pair<const char*, int64_t> taken[] = {
       {"-9223372036854775808", kMin}, {"9223372036854775807", kMax}, {"0", 0}, {"-0", 0}, {"-1", -1},
-      {"-2", -2}, {"+5", 5}, {"007", 7}, {"010", 10}, {"4294967296", 4294967296},
-      {"00000000000000000000000009223372036854775807", kMax},
+      {"-2", -2}, {"+5", 5}, {"007", 7}, {"010", 8}, {"-010", -8}, {"0x10", 16}, {"0X1f", 31},
+      {"-0x10", -16}, {"4294967296", 4294967296}, {"0x7FFFFFFFFFFFFFFF", kMax}, {"-0x8000000000000000", kMin},
+      {"0777777777777777777777", kMax}, {"00000000000000000000000000000000000000000001", 1},
   };
   for (const auto& [text, want] : taken) {
     SCOPED_TRACE(text);
@@ -45,7 +46,8 @@ TEST(IntegerFlags, SignedAtTheBoundsOf64Bits) {
     EXPECT_EQ(*value, want);
   }
   for (const char* text : {"9223372036854775808", "-9223372036854775809", "99999999999999999999999",
-                           "-99999999999999999999999", " 5", "5 ", "\t5", "5\n", "- 5", "0x10", "0X10", "0b1",
+                           "-99999999999999999999999", " 5", "5 ", "\t5", "5\n", "- 5", "0x8000000000000000",
+                           "-0x8000000000000001", "0x", "0x-1", "0x 1", "0xG", "08", "0b1",
                            "1e3", "5.0", "1,000", "+-5", "-+5", "--5", "++5", "+", "-", "abc", "5abc",
                            "true", "\xd9\xa5"}) {
     SCOPED_TRACE(text);
@@ -58,6 +60,7 @@ TEST(IntegerFlags, SignedAtTheBoundsOf64Bits) {
 TEST(IntegerFlags, UnsignedAtTheBoundsOf64Bits) {
   const std::pair<const char*, uint64_t> taken[] = {
       {"0", 0}, {"18446744073709551615", std::numeric_limits<uint64_t>::max()}, {"+7", 7}, {"4294967296", 4294967296},
+      {"0xFFFFFFFFFFFFFFFF", std::numeric_limits<uint64_t>::max()}, {"+0x10", 16}, {"017", 15},
   };
   for (const auto& [text, want] : taken) {
     SCOPED_TRACE(text);
@@ -66,7 +69,7 @@ TEST(IntegerFlags, UnsignedAtTheBoundsOf64Bits) {
     EXPECT_EQ(*value, want);
   }
   for (const char* text : {"18446744073709551616", "99999999999999999999999", "-1", "-0",
-                           "-18446744073709551615", " 1", "1 ", "0x10", "1e3", "+-1", "+", "one"}) {
+                           "-18446744073709551615", " 1", "1 ", "0x10000000000000000", "-0x1", "09", "1e3", "+-1", "+", "one"}) {
     SCOPED_TRACE(text);
     auto [value, err] = ParseOne<uint64_t>(kUnsigned, text);
     EXPECT_FALSE(value.has_value());
