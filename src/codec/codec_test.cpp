@@ -137,6 +137,8 @@ TEST(Decode, Errors) {
       {"8A01020A05414141", "unexpected EOF", &ErrUnexpectedEOF()},
       {"8A01021A05", "unexpected EOF", &ErrUnexpectedEOF()},
       {"7201AC02", "unexpected EOF", &ErrUnexpectedEOF()},
+      // A packed run of fixed32 values that ends inside its last value.
+      {"C20103000080", "unexpected EOF", &ErrUnexpectedEOF()},
       {"620700000000000000", "vyn/core: Invalid length for EUI64", nullptr},
       {"6A03000000", "vyn/core: Invalid length for DevAddr", nullptr},
       {"AA0101FF", "vyn/core: Invalid length for AES128Key", nullptr},

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "utils/process/output.h"
 #include "utils/version/build_info.h"
 #include "vynctl/cmd/commands.h"
 #include "vynctl/cmd/execute.h"
@@ -21,6 +22,9 @@ int main(int argc, char** argv) {
   // up as a failed write that the command reports, not end the run silently
   // by a signal.
   std::signal(SIGPIPE, SIG_IGN);
+  // Before any output: the end of the run checks that standard output took
+  // everything.
+  vyn::process::InstallStandardOutput();
   using vyn::util::Value;
   const auto& build = vyn::version::Build();
   auto& settings = vyn::util::Global();

@@ -39,23 +39,33 @@ size_t SequenceLength(std::string_view s, uint32_t& code_point) {
   return n;
 }
 
-bool IsPlain(std::string_view text) {
+bool IsPlain(std::string_view text, bool keep_lines) {
   for (char c : text) {
     const auto b = static_cast<uint8_t>(c);
+    if (keep_lines && (b == '\n' || b == '\t')) continue;
     if (b < 0x20 || b >= 0x7F) return false;
   }
   return true;
 }
 
-}  // namespace
+// A line feed or tab kept as it is, or the carriage return of a CR LF.
+bool KeptLayout(std::string_view text, size_t i) {
+  const char c = text[i];
+  return c == '\n' || c == '\t' || (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n');
+}
 
-std::string EscapeControlCharacters(std::string_view text) {
-  if (IsPlain(text)) return std::string(text);
+std::string Escape(std::string_view text, bool keep_lines) {
+  if (IsPlain(text, keep_lines)) return std::string(text);
   std::string out;
   out.reserve(text.size() + 8);
   for (size_t i = 0; i < text.size();) {
     const auto b = static_cast<uint8_t>(text[i]);
     if (b < 0x80) {
+      if (keep_lines && KeptLayout(text, i)) {
+        out += static_cast<char>(b);
+        ++i;
+        continue;
+      }
       switch (b) {
         case '\n': out += "\\n"; break;
         case '\r': out += "\\r"; break;
@@ -85,5 +95,11 @@ std::string EscapeControlCharacters(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string EscapeControlCharacters(std::string_view text) { return Escape(text, false); }
+
+std::string EscapeControlCharactersKeepingLines(std::string_view text) { return Escape(text, true); }
 
 }  // namespace vyn::format

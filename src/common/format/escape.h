@@ -19,4 +19,11 @@ namespace vyn::format {
 // valid UTF-8 as \xNN. Everything else, valid UTF-8 included, is kept.
 std::string EscapeControlCharacters(std::string_view text);
 
+// The same for a text printed with its own layout (a payload function's
+// source): line feeds, tabs and the carriage return of a CR LF line end are
+// kept; every other control is escaped as above.
+//
+//   EscapeControlCharactersKeepingLines("a\r\n\tb\x1b]0;t\a") == "a\r\n\tb\\x1b]0;t\\x07"
+std::string EscapeControlCharactersKeepingLines(std::string_view text);
+
 }  // namespace vyn::format

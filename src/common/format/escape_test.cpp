@@ -35,5 +35,23 @@ TEST(EscapeControlCharacters, EscapesControlsAndKeepsText) {
   }
 }
 
+TEST(EscapeControlCharactersKeepingLines, KeepsTheLayoutAndEscapesTheRest) {
+  struct Case {
+    const char* name;
+    std::string in, want;
+  };
+  const std::vector<Case> cases = {
+      {"source", "function Decoder(bytes, port) {\n\treturn {};\n}", "function Decoder(bytes, port) {\n\treturn {};\n}"},
+      {"CR LF line ends", "a\r\nb\r\n", "a\r\nb\r\n"},
+      {"lone carriage return", "fake\rline\r", "fake\\rline\\r"},
+      {"escape, title and bell", "a\x1b[2J\x1b]0;pwned\a\n", "a\\x1b[2J\\x1b]0;pwned\\x07\n"},
+      {"C1 and bad UTF-8", "\xc2\x9b" "31m \xff Grüße", "\\u009b31m \\xff Grüße"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(EscapeControlCharactersKeepingLines(c.in), c.want);
+  }
+}
+
 }  // namespace
 }  // namespace vyn::format

@@ -44,6 +44,15 @@ bool Drain(int fd, std::string& into) {
 
 std::string VynctlPath() { return VYN_VYNCTL_PATH; }
 
+const std::vector<LostStdout>& LostStdoutCases() {
+  static const std::vector<LostStdout> cases = {
+      {"full device", {.stdout_mode = StdoutMode::kFile, .stdout_file = "/dev/full"}, "No space left on device"},
+      {"closed", {.stdout_mode = StdoutMode::kClosed}, "Bad file descriptor"},
+      {"reader gone", {.stdout_mode = StdoutMode::kReaderGone}, "Broken pipe"},
+  };
+  return cases;
+}
+
 Sandbox::Sandbox() {
   std::string tmpl = (fs::temp_directory_path() / "vynctl-test-XXXXXX").string();
   if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
@@ -123,6 +132,15 @@ RunResult Sandbox::RunProgram(const std::string& program, const std::vector<std:
   int master = -1, slave = -1;
   if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe failed");
+  int out_file = -1;
+  if (options.stdout_mode == StdoutMode::kFile) {
+    out_file = ::open(options.stdout_file.c_str(), O_WRONLY | O_CLOEXEC);
+    if (out_file < 0) throw std::runtime_error("cannot open " + options.stdout_file.string());
+  }
+  if (options.stdout_mode == StdoutMode::kReaderGone) {
+    ::close(out_pipe[0]);
+    out_pipe[0] = -1;
+  }
   if (options.terminal) {
     if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
       throw std::runtime_error("openpty failed");
@@ -141,7 +159,12 @@ RunResult Sandbox::RunProgram(const std::string& program, const std::vector<std:
     } else {
       ::dup2(in_pipe[0], 0);
     }
-    ::dup2(out_pipe[1], 1);
+    switch (options.stdout_mode) {
+      case StdoutMode::kCaptured:
+      case StdoutMode::kReaderGone: ::dup2(out_pipe[1], 1); break;
+      case StdoutMode::kFile: ::dup2(out_file, 1); break;
+      case StdoutMode::kClosed: ::close(1); break;
+    }
     ::dup2(err_pipe[1], 2);
     if (slave > 2) ::close(slave);
     if (::chdir(cwd.c_str()) != 0) ::_exit(126);
@@ -151,6 +174,11 @@ RunResult Sandbox::RunProgram(const std::string& program, const std::vector<std:
 
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
+  if (out_file >= 0) ::close(out_file);
+  if (options.stdout_mode != StdoutMode::kCaptured && out_pipe[0] >= 0) {
+    ::close(out_pipe[0]);
+    out_pipe[0] = -1;
+  }
   int input = -1;
   if (options.terminal) {
     ::close(slave);
@@ -159,7 +187,7 @@ RunResult Sandbox::RunProgram(const std::string& program, const std::vector<std:
     ::close(in_pipe[0]);
     input = in_pipe[1];
   }
-  SetNonBlocking(out_pipe[0]);
+  if (out_pipe[0] >= 0) SetNonBlocking(out_pipe[0]);
   SetNonBlocking(err_pipe[0]);
   SetNonBlocking(input);
   // A terminal has no end of file to close; the end-of-file character at the
@@ -171,7 +199,7 @@ RunResult Sandbox::RunProgram(const std::string& program, const std::vector<std:
   }
 
   RunResult result;
-  bool out_open = true, err_open = true, input_open = true;
+  bool out_open = out_pipe[0] >= 0, err_open = true, input_open = true;
   if (pending.empty() && !options.terminal) {
     ::close(input);
     input_open = false;
@@ -219,7 +247,7 @@ RunResult Sandbox::RunProgram(const std::string& program, const std::vector<std:
   ::waitpid(pid, &wstatus, 0);
   if (options.terminal && input_open) Drain(input, result.terminal);
   if (input_open || options.terminal) ::close(input);
-  ::close(out_pipe[0]);
+  if (out_pipe[0] >= 0) ::close(out_pipe[0]);
   ::close(err_pipe[0]);
   if (WIFEXITED(wstatus)) {
     result.status = WEXITSTATUS(wstatus);

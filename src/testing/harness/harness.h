@@ -13,7 +13,9 @@
 //   EXPECT_EQ(r.status, 0);
 //   EXPECT_THAT(r.out, HasSubstr("mqtt-address: env:1883"));
 //
-// Standard input is a pipe fed with `stdin_text` and then closed, or, with
+// Standard output is captured unless `stdout_mode` says otherwise (a file
+// such as /dev/full, closed, or a pipe nobody reads). Standard input is a
+// pipe fed with `stdin_text` and then closed, or, with
 // `terminal = true`, a pseudo-terminal that is also the controlling terminal
 // (for prompts that insist on one); what the program writes to that
 // terminal, the echo included, comes back in `terminal`. A run that outlives
@@ -35,6 +37,14 @@ namespace vyn::testing {
 // The path of the built vynctl.
 std::string VynctlPath();
 
+// Where the program's standard output goes.
+enum class StdoutMode {
+  kCaptured,    // a pipe, read into RunResult::out
+  kFile,        // the file RunOptions::stdout_file, opened for writing ("/dev/full")
+  kClosed,      // no descriptor 1 at all (`>&-`)
+  kReaderGone,  // a pipe whose reading end is closed before the program starts
+};
+
 struct RunOptions {
   // Added to (or, with nullopt, removed from) the sandbox environment.
   std::map<std::string, std::optional<std::string>> env{};
@@ -47,7 +57,21 @@ struct RunOptions {
   // output so far while the program runs, until it returns a signal number
   // (not 0), which is then sent to the program once.
   std::function<int(const std::string& out)> signal_when{};
+  // Standard output other than the captured pipe; `out` stays empty then.
+  StdoutMode stdout_mode = StdoutMode::kCaptured;
+  std::filesystem::path stdout_file{};
 };
+
+// One way a standard output loses what a program writes (a full device, a
+// closed descriptor, a reader gone), with the system's text of the error a
+// write then fails with.
+struct LostStdout {
+  const char* name;
+  RunOptions options;
+  std::string reason;  // "No space left on device"
+};
+// The three of them.
+const std::vector<LostStdout>& LostStdoutCases();
 
 struct RunResult {
   int status = -1;  // exit status; 128 + signal number when killed by a signal

@@ -33,6 +33,21 @@ TEST(Sandbox, GivesATerminalWhenAsked) {
   EXPECT_THAT(r.terminal, HasSubstr("hello"));  // the terminal's echo
 }
 
+TEST(Sandbox, SendsStandardOutputElsewhereWhenAsked) {
+  Sandbox box;
+  const std::string script = "trap '' PIPE; echo hi 2>/dev/null; echo \"rc=$?\" >&2";
+  auto captured = box.RunProgram("/bin/sh", {"-c", script});
+  EXPECT_EQ(captured.out, "hi\n");
+  EXPECT_EQ(captured.err, "rc=0\n");
+  for (const LostStdout& lost : LostStdoutCases()) {
+    SCOPED_TRACE(lost.name);
+    auto r = box.RunProgram("/bin/sh", {"-c", script}, lost.options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "rc=1\n");
+    EXPECT_EQ(r.out, "");
+  }
+}
+
 TEST(Sandbox, KillsARunThatOutlivesItsTimeout) {
   Sandbox box;
   auto r = box.RunProgram("/bin/sleep", {"30"}, {.timeout = std::chrono::milliseconds(200)});

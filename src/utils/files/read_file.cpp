@@ -31,6 +31,22 @@ errors::Error TooLarge(const std::string& path, size_t max_size) {
                      " bytes");
 }
 
+// Reads `fd` to its end into `data`, failing once it holds more than
+// `max_size` bytes (a file may grow while it is read).
+errors::Error ReadToEnd(int fd, const std::string& path, size_t max_size, std::string& data) {
+  char buf[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return SystemError("read", path, errno);
+    }
+    if (n == 0) return {};
+    if (static_cast<size_t>(n) > max_size - data.size()) return TooLarge(path, max_size);
+    data.append(buf, static_cast<size_t>(n));
+  }
+}
+
 }  // namespace
 
 Result<std::optional<std::string>> ReadFileIfExists(const std::string& path, size_t max_size) {
@@ -50,18 +66,7 @@ Result<std::optional<std::string>> ReadFileIfExists(const std::string& path, siz
   }
   std::string data;
   data.reserve(static_cast<size_t>(st.st_size));
-  char buf[8192];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return SystemError("read", path, errno);
-    }
-    if (n == 0) break;
-    // The file may grow while it is read.
-    if (static_cast<size_t>(n) > max_size - data.size()) return TooLarge(path, max_size);
-    data.append(buf, static_cast<size_t>(n));
-  }
+  if (errors::Error err = ReadToEnd(fd.get(), path, max_size, data)) return err;
   return std::optional<std::string>(std::move(data));
 }
 
@@ -70,6 +75,14 @@ Result<std::string> ReadFile(const std::string& path, size_t max_size) {
   if (!content.ok()) return content.error();
   if (!content->has_value()) return SystemError("open", path, ENOENT);
   return std::move(**content);
+}
+
+Result<std::string> ReadFileToEnd(const std::string& path, size_t max_size) {
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) return SystemError("open", path, errno);
+  std::string data;
+  if (errors::Error err = ReadToEnd(fd.get(), path, max_size, data)) return err;
+  return data;
 }
 
 }  // namespace vyn::files

@@ -7,8 +7,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
+
+#include "utils/errors/gtest.h"
 
 namespace vyn::files {
 namespace {
@@ -20,13 +23,18 @@ TEST(ReadFile, ReadsRegularFilesUpToTheLimit) {
   const fs::path& dir = scratch.path();
   std::ofstream(scratch.Path("empty")) << "";
   std::ofstream(scratch.Path("four")) << "abcd";
-  EXPECT_EQ(*ReadFile(scratch.Path("empty")), "");
-  EXPECT_EQ(*ReadFile(scratch.Path("four"), 4), "abcd");
+  Result<std::string> empty = ReadFile(scratch.Path("empty")), four = ReadFile(scratch.Path("four"), 4);
+  ASSERT_OK(empty);
+  ASSERT_OK(four);
+  EXPECT_EQ(*empty, "");
+  EXPECT_EQ(*four, "abcd");
   EXPECT_EQ(ReadFile(scratch.Path("four"), 3).error().Text(),
             "read " + scratch.Path("four") + ": the file is larger than 3 bytes");
   // Through a link to a regular file.
   fs::create_symlink(dir / "four", dir / "link");
-  EXPECT_EQ(*ReadFile(scratch.Path("link")), "abcd");
+  Result<std::string> linked = ReadFile(scratch.Path("link"));
+  ASSERT_OK(linked);
+  EXPECT_EQ(*linked, "abcd");
 }
 
 TEST(ReadFile, AMissingFileIsAbsentOrAnError) {
@@ -56,6 +64,36 @@ TEST(ReadFile, RefusesWhatIsNoRegularFileWithoutBlocking) {
     EXPECT_EQ(ReadFileIfExists(scratch.Path(c.name)).error().Text(),
               "read " + scratch.Path(c.name) + ": " + c.reason);
   }
+}
+
+// A file the user hands to a command: whatever ends is read, within the limit.
+TEST(ReadFileToEnd, ReadsAnyFileThatEndsUpToTheLimit) {
+  ScratchDir scratch;
+  const fs::path& dir = scratch.path();
+  std::ofstream(scratch.Path("four")) << "abcd";
+  Result<std::string> regular = ReadFileToEnd(scratch.Path("four"), 4);
+  ASSERT_OK(regular);
+  EXPECT_EQ(*regular, "abcd");
+  EXPECT_EQ(ReadFileToEnd(scratch.Path("four"), 3).error().Text(),
+            "read " + scratch.Path("four") + ": the file is larger than 3 bytes");
+
+  // A FIFO: the opening waits for the writer, the read for its end.
+  ASSERT_EQ(::mkfifo(scratch.Path("fifo").c_str(), 0600), 0);
+  std::thread writer([&] { std::ofstream(scratch.Path("fifo")) << "function Decoder() {}\n"; });
+  Result<std::string> piped = ReadFileToEnd(scratch.Path("fifo"));
+  writer.join();
+  ASSERT_OK(piped);
+  EXPECT_EQ(*piped, "function Decoder() {}\n");
+
+  // A device that never ends stops at the limit.
+  fs::create_symlink("/dev/zero", dir / "zero");
+  EXPECT_EQ(ReadFileToEnd(scratch.Path("zero"), 100000).error().Text(),
+            "read " + scratch.Path("zero") + ": the file is larger than 100000 bytes");
+
+  fs::create_directory(dir / "dir");
+  EXPECT_EQ(ReadFileToEnd(scratch.Path("dir")).error().Text(), "read " + scratch.Path("dir") + ": Is a directory");
+  EXPECT_EQ(ReadFileToEnd(scratch.Path("none")).error().Text(),
+            "open " + scratch.Path("none") + ": No such file or directory");
 }
 
 }  // namespace

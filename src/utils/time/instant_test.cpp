@@ -26,6 +26,8 @@ TEST(Instant, FromUnixCarriesNanosecondsAndSaturates) {
 TEST(Instant, AddSubAndTimePoints) {
   EXPECT_EQ(Instant::FromUnix(10, 500000000).Add(std::chrono::milliseconds(-600)), Instant::FromUnix(9, 900000000));
   EXPECT_EQ(Instant::FromUnix(10, 600000000).Add(std::chrono::milliseconds(600)), Instant::FromUnix(11, 200000000));
+  // Exactly one second of nanoseconds carries into the next second.
+  EXPECT_EQ(Instant::FromUnix(10, 400000000).Add(std::chrono::milliseconds(600)), (Instant{11, 0}));
   EXPECT_EQ(Sub(Instant::FromUnix(2, 0), Instant::FromUnix(1, 500000000)), nanoseconds(500000000));
   // A difference to the zero time is the longest span there is.
   EXPECT_EQ(Sub(Instant::FromUnix(1797888161), Instant()), nanoseconds::max());

@@ -50,7 +50,7 @@ TEST_F(ClientCommands, RequestTestsTheCallbackFirst) {
     EXPECT_THAT(r.out, HasSubstr(c.line)) << c.name;
     EXPECT_EQ(r.out.find("Are you sure the URI is correct? (y/N)") != std::string::npos, c.asked) << c.name;
     auto bodies = Bodies(server, "POST", "/api/v2/clients");
-    EXPECT_EQ(bodies.size(), c.requested ? 1u : 0u) << c.name;
+    ASSERT_EQ(bodies.size(), c.requested ? 1u : 0u) << c.name;
     if (c.requested) {
       EXPECT_THAT(r.out, HasSubstr("OAuth client requested")) << c.name;
       EXPECT_EQ(bodies[0]["name"], "my-client");

@@ -1,6 +1,7 @@
 // Terminal control characters in what the account server sends (error
-// texts, the Warning header, IDs in listings) reach the console escaped;
-// UTF-8 text stays as it is.
+// texts, the Warning header, IDs in listings, every text of a record shown)
+// and in the configuration file reach the console escaped; UTF-8 text stays
+// as it is.
 #include "vynctl/accounttests/fixture.h"
 
 namespace vyn::acmdtest {
@@ -52,6 +53,62 @@ TEST_F(ControlCharacters, IDsAndNamesInATableAreShownEscaped) {
   EXPECT_THAT(r.out, HasSubstr(R"(Café \u009b31m)"));
   EXPECT_THAT(r.out, Not(HasSubstr("\xc2\x9b")));
   ExpectNoRawControls(r.out);
+}
+
+// An escape sequence that clears the screen, an OSC window title and a
+// bell, as the server's JSON holds them and as the console shows them.
+constexpr char kPlanted[] = R"(\u001b[2J\u001b]0;owned\u0007)";
+constexpr char kShown[] = R"(\x1b[2J\x1b]0;owned\x07)";
+
+std::string Planted(const std::string& text) { return text + kPlanted; }
+std::string Shown(const std::string& text) { return text + kShown; }
+
+TEST_F(ControlCharacters, EveryTextOfARecordShownIsEscaped) {
+  const std::string collaborators =
+      R"("collaborators":[{"username":")" + Planted("alice") + R"(","rights":[")" + Planted("settings") + R"("]}])";
+  server.On("GET", "/api/v2/applications/test",
+            Reply::JSON(200, R"({"id":")" + Planted("test") + R"(","name":")" + Planted("Test") +
+                                 R"(","access_keys":[{"name":")" + Planted("default") + R"(","key":")" +
+                                 Planted("vyn-key") + R"(","rights":[")" + Planted("devices") + R"("]}],)" +
+                                 collaborators + "}"));
+  server.On("GET", "/api/v2/gateways/gw1",
+            Reply::JSON(200, R"({"id":"gw1","owner":{"username":")" + Planted("bob") +
+                                 R"("},"attributes":{"description":")" + Planted("roof") + R"("},)" + collaborators +
+                                 "}"));
+  server.On("GET", "/api/v2/gateways/gw1/token",
+            Reply::JSON(200, R"({"access_token":")" + Planted("gw-token") + R"(","expires_in":3600})"));
+  server.On("GET", "/api/v2/components/routers/r1", Reply::JSON(200, R"({"type":"router","id":"r1",)" + collaborators + "}"));
+  server.On("GET", "/api/v2/components/routers/r1/token", Reply::JSON(200, R"({"token":")" + Planted("comp") + R"("})"));
+  box.WriteFile("home/.vynctl.yml", "mqtt-address: \"broker\\e[2J\\e]0;owned\\a\"\n");
+
+  const std::vector<std::string> collaborator_lines = {"       - Username: " + Shown("alice") + "\n",
+                                                       "         Rights: " + Shown("settings") + "\n"};
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {{"applications", "info", "test"},
+       {"AppID:   " + Shown("test") + "\n", "Name:    " + Shown("Test") + "\n", "       - Name: " + Shown("default") + "\n",
+        "         Key:  " + Shown("vyn-key") + "\n", "         Rights: " + Shown("devices") + "\n",
+        collaborator_lines[0], collaborator_lines[1]}},
+      {{"gateways", "info", "gw1"},
+       {"Owner: " + Shown("bob") + "\n", "Description: " + Shown("roof") + "\n", collaborator_lines[0],
+        collaborator_lines[1]}},
+      {{"gateways", "token", "gw1"}, {"\n" + Shown("gw-token") + "\n"}},
+      {{"components", "info", "router", "r1"}, collaborator_lines},
+      {{"components", "token", "router", "r1"}, {"\n" + Shown("comp") + "\n"}},
+      {{"config"}, {"mqtt-address: " + Shown("broker") + "\n"}},
+  };
+  for (const Case& c : cases) {
+    std::string command;
+    for (const std::string& arg : c.args) command += " " + arg;
+    SCOPED_TRACE(command);
+    auto r = Run(c.args);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    for (const std::string& text : c.shown) EXPECT_THAT(r.out, HasSubstr(text));
+    ExpectNoRawControls(r.out);
+  }
 }
 
 }  // namespace

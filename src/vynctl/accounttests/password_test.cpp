@@ -7,7 +7,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <future>
+#include <string>
 
 namespace vyn::cmd {
 namespace {
@@ -50,6 +52,22 @@ TEST_F(Terminal, ReadsOneLineWithoutEchoingIt) {
     seen.append(buf, static_cast<size_t>(n));
   }
   EXPECT_EQ(seen.find("s3cr3t"), std::string::npos) << seen;
+}
+
+// A terminal hands over at most one line of 4096 bytes at a time, but a line
+// may be handed over in pieces, each ended by the end-of-file character.
+TEST_F(Terminal, StopsBeyondTheLongestLine) {
+  auto reading = std::async(std::launch::async, [this] { return ReadPassword(slave_); });
+  while (Echo()) std::this_thread::yield();
+  for (size_t left = 64 * 1024 + 1; left > 0;) {
+    const std::string piece = std::string(std::min<size_t>(left, 4000), 'a') + "\x04";
+    ASSERT_EQ(::write(master_, piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+    left -= piece.size() - 1;
+  }
+  auto password = reading.get();
+  ASSERT_FALSE(password.ok());
+  EXPECT_EQ(password.error().Text(), "the input line is longer than 65536 bytes");
+  EXPECT_TRUE(Echo());
 }
 
 TEST(Password, FailsWhenTheInputIsNoTerminal) {

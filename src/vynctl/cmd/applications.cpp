@@ -3,6 +3,7 @@
 // collaborators (collaborators.cpp) have files of their own.
 #include <iostream>
 
+#include "common/format/escape.h"
 #include "common/format/format.h"
 #include "vynctl/cmd/account_common.h"
 #include "vynctl/cmd/applications.h"
@@ -78,16 +79,18 @@ void ApplicationsInfo(Invocation& c) {
   auto app = Must(account.FindApplication(id), "Could not find application");
   ctx->Info("Found application");
 
+  // The account server's texts, shown with their control characters escaped.
+  using format::EscapeControlCharacters;
   std::cout << "\n";
-  std::cout << "AppID:   " << app.ID << "\n";
-  std::cout << "Name:    " << app.Name << "\n";
+  std::cout << "AppID:   " << EscapeControlCharacters(app.ID) << "\n";
+  std::cout << "Name:    " << EscapeControlCharacters(app.Name) << "\n";
   std::cout << "\nEUIs:\n";
   for (const auto& eui : app.EUIs) std::cout << "       - " << eui.String() << "\n";
   std::cout << "\nAccess Keys:\n";
   for (const auto& key : app.AccessKeys) {
-    std::cout << "       - Name: " << key.Name << "\n";
-    std::cout << "         Key:  " << key.Key << "\n";
-    std::cout << "         Rights: " << JoinRights(key.Rights, ", ") << "\n";
+    std::cout << "       - Name: " << EscapeControlCharacters(key.Name) << "\n";
+    std::cout << "         Key:  " << EscapeControlCharacters(key.Key) << "\n";
+    std::cout << "         Rights: " << EscapeControlCharacters(JoinRights(key.Rights, ", ")) << "\n";
   }
   if (!app.Collaborators.empty()) {
     std::cout << "\nCollaborators:\n";

@@ -7,14 +7,15 @@
 
 #include <cstdio>
 #include <iostream>
-#include <sstream>
 #include <string>
 
+#include "common/format/escape.h"
 #include "common/format/format.h"
 #include "utils/errors/errors.h"
 #include "utils/files/read_file.h"
 #include "vynctl/cmd/commands.h"
 #include "vynctl/cmd/context.h"
+#include "vynctl/cmd/devices_records.h"
 #include "vynctl/util/app.h"
 #include "vynctl/util/connections.h"
 #include "vynctl/util/console.h"
@@ -101,13 +102,25 @@ std::string Trimmed(std::string_view text) {
   return std::string(text);
 }
 
-// Reads standard input to its end, without surrounding white space. On a
-// terminal the end is a typed Ctrl+D; the input is made readable again
-// afterwards so that the questions that follow still get their answers.
+// Reads standard input to its end, without surrounding white space, and at
+// most as much as a function file may hold. On a terminal the end is a
+// typed Ctrl+D; the input is made readable again afterwards so that the
+// questions that follow still get their answers.
 std::string readFunction(const log::Logger& logger) {
   std::istream& in = util::Stdin();
-  std::ostringstream text;
-  text << in.rdbuf();
+  std::string text;
+  char chunk[8192];
+  // A short read is the end: reading on after it would wait on a terminal
+  // for the answers that follow the typed Ctrl+D.
+  for (std::streamsize n = sizeof chunk; n == sizeof chunk;) {
+    n = in.rdbuf()->sgetn(chunk, sizeof chunk);
+    if (n <= 0) break;
+    if (static_cast<size_t>(n) > files::kMaxFileSize - text.size()) {
+      log::Fatal(logger, "Could not read function from STDIN.",
+                 errors::New("the function is longer than " + std::to_string(files::kMaxFileSize) + " bytes"));
+    }
+    text.append(chunk, static_cast<size_t>(n));
+  }
   // Reading through the stream buffer leaves the stream's own state alone;
   // a failed read shows on the C stream beneath it.
   if (in.bad() || std::ferror(stdin)) {
@@ -115,7 +128,7 @@ std::string readFunction(const log::Logger& logger) {
   }
   in.clear();
   std::clearerr(stdin);
-  return Trimmed(text.str());
+  return Trimmed(text);
 }
 
 // Asks whether to test the function just typed. An empty answer means yes;
@@ -125,11 +138,10 @@ std::string readFunction(const log::Logger& logger) {
 bool WantsTest() {
   std::cout << "\nDo you want to test the payload format? (Y/n)\n" << std::flush;
   if (!isatty(STDIN_FILENO)) return false;
-  std::string line;
-  if (!std::getline(util::Stdin(), line)) return false;
-  std::string word;
-  std::istringstream(line) >> word;
-  for (char& ch : word) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  Result<util::InputLine> line = util::ReadLine(util::Stdin());
+  if (!line.ok()) log::Fatal(ctx, "Could not read the answer", line.error());
+  if (!line->finished && line->text.empty()) return false;
+  const std::string word = util::AnswerWord(line->text);
   return word.empty() || word == "y" || word == "yes";
 }
 
@@ -169,7 +181,9 @@ void PayloadFormatRun(Invocation& c) {
         continue;
       }
       ctx->Infof("Custom %s function", f.label);
-      std::cout << source << "\n" << std::flush;
+      // Any collaborator can store a function: its control characters are
+      // shown escaped, its lines and indentation as they are.
+      std::cout << format::EscapeControlCharactersKeepingLines(source) << "\n" << std::flush;
     }
   } else {
     ctx->Infof("Payload format set to %s", app->GetPayloadFormat());
@@ -185,6 +199,10 @@ void PayloadFormatSetRun(Invocation& c) {
   handler::Application app;
   Result<handler::Application> existing = manager->GetApplication(app_id);
   if (existing.ok()) {
+    // The record is written back whole: an answer for another application
+    // would change that one.
+    if (errors::Error err = CheckAnsweredApplication(*existing, app_id))
+      log::Fatal(ctx, "Could not get existing application.", err);
     app = *existing;
   } else if (errors::IsNotFound(existing.error())) {
     app.AppID = app_id;
@@ -197,10 +215,14 @@ void PayloadFormatSetRun(Invocation& c) {
     app.PayloadFormat = "custom";
     if (c.args().size() == 2) {
       const std::string& path = c.args()[1];
-      Result<std::string> content = files::ReadFile(path);
+      // Any file that ends will do (a pipe, /dev/stdin, a FIFO, whose
+      // opening waits for its writer), within the size limit of a file.
+      Result<std::string> content = files::ReadFileToEnd(path);
       if (!content.ok()) log::Fatal(ctx, "Could not read function file", content.error());
       app.*f->field = *content;
-      std::cout << format::Sprintf("\nFunction read from %s:\n\n%s\n", path, app.*f->field) << "\n" << std::flush;
+      std::cout << format::Sprintf("\nFunction read from %s:\n\n%s\n", format::EscapeControlCharacters(path),
+                                   format::EscapeControlCharactersKeepingLines(app.*f->field))
+                << "\n" << std::flush;
     } else {
       std::cout << f->skeleton << "\n" << f->instruction << "\n" << std::flush;
       app.*f->field = readFunction(ctx);

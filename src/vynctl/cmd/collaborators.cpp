@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "common/format/escape.h"
 #include "common/format/format.h"
 #include "vynctl/cmd/account_common.h"
 #include "vynctl/cmd/context.h"
@@ -28,8 +29,9 @@ const std::vector<Right>& ComponentsRights() {
 
 void PrintCollaborators(const std::vector<account::Collaborator>& collaborators, std::ostream& out) {
   for (const auto& collaborator : collaborators) {
-    out << "       - Username: " << collaborator.Username << "\n";
-    out << "         Rights: " << JoinRights(collaborator.Rights, ", ") << "\n";
+    // The account server's texts, shown with their control characters escaped.
+    out << "       - Username: " << format::EscapeControlCharacters(collaborator.Username) << "\n";
+    out << "         Rights: " << format::EscapeControlCharacters(JoinRights(collaborator.Rights, ", ")) << "\n";
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <iostream>
 
+#include "common/format/escape.h"
 #include "vynctl/cmd/account_common.h"
 #include "vynctl/cmd/collaborators.h"
 #include "vynctl/cmd/commands.h"
@@ -75,7 +76,7 @@ void ComponentsToken(Invocation& c) {
   ctx = ComponentLogger(c);
   auto token = Must(CurrentAccount().ComponentToken(c.args()[0], c.args()[1]), "Could not get component token");
   ctx->Info("Got component token");
-  std::cout << "\n" << token << "\n\n" << std::flush;
+  std::cout << "\n" << format::EscapeControlCharacters(token) << "\n\n" << std::flush;
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ void SetRun(Invocation& c) {
   const DeviceChanges changes = ReadChanges(c.flags());
 
   auto [conn, manager] = util::GetHandlerManager(ctx, app_id);
-  handler::Device device = Must(manager->GetDevice(app_id, dev_id), "Could not get existing device.");
+  handler::Device device = DeviceToChangeOrFatal(conn, *manager, app_id, dev_id);
   ChangeOutcome outcome = ApplyDeviceChanges(device, changes);
   for (const std::string& warning : outcome.warnings) ctx->Warn(warning);
   if (outcome.refused) {

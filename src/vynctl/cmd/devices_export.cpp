@@ -40,7 +40,10 @@ void convertToABP(handlerclient::ManagerClient& client, handler::Device& device,
     logger->Info("Device has no AppKey");
     return;
   }
-  if (errors::Error err = client.SetDevice(device)) log::Fatal(ctx, "Could not update Device", err);
+  // The Handler may have applied a change whose answer was lost: the old
+  // key goes with the fatal line too, so that it is never lost.
+  if (errors::Error err = client.SetDevice(device))
+    log::Fatal(logger->WithField("OriginalAppKey", *old_key), "Could not update Device", err);
   logger->WithField("OriginalAppKey", *old_key)->Info("Remove device AppKey");
 }
 
@@ -68,9 +71,8 @@ void ConvertToABPRun(Invocation& c) {
   const std::string dev_id = DeviceIDOrFatal(c, "Device ID");
   const std::string app_id = util::GetAppID(*ctx);
   auto [conn, manager] = util::GetHandlerManager(ctx, app_id);
-  Result<handler::Device> device = manager->GetDevice(app_id, dev_id);
-  if (!device.ok()) log::Fatal(ctx, "Could not get existing device.", device.error());
-  convertToABP(*manager, *device, c);
+  handler::Device device = DeviceToChangeOrFatal(conn, *manager, app_id, dev_id);
+  convertToABP(*manager, device, c);
   util::CloseConn(conn);
 }
 
@@ -78,7 +80,7 @@ void ConvertAllToABPRun(Invocation& c) {
   AssertArgsLength(c, 0, 0);
   const std::string app_id = util::GetAppID(*ctx);
   auto [conn, manager] = util::GetHandlerManager(ctx, app_id);
-  for (handler::Device& device : DevicesOrFatal(conn, *manager, app_id, "Could not get existing device.")) {
+  for (handler::Device& device : DevicesToChangeOrFatal(conn, *manager, app_id, "Could not get existing device.")) {
     convertToABP(*manager, device, c);
   }
   util::CloseConn(conn);

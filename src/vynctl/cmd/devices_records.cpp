@@ -15,6 +15,29 @@ Result<std::string> DeviceIDArgument(std::string_view arg, std::string_view name
   return id;
 }
 
+errors::Error CheckAnsweredDevice(const handler::Device& device, std::string_view app_id, std::string_view dev_id) {
+  if (device.AppID == app_id && device.DevID == dev_id) return {};
+  return errors::New(format::Sprintf("the Handler answered with device %q of application %q instead of device %q of "
+                                     "application %q",
+                                     device.DevID, device.AppID, dev_id, app_id));
+}
+
+errors::Error CheckAnsweredApplication(const handler::Application& app, std::string_view app_id) {
+  if (app.AppID == app_id) return {};
+  return errors::New(
+      format::Sprintf("the Handler answered with application %q instead of application %q", app.AppID, app_id));
+}
+
+errors::Error CheckListedDevices(const std::vector<handler::Device>& devices, std::string_view app_id) {
+  for (const handler::Device& device : devices) {
+    if (device.AppID == app_id) continue;
+    return errors::New(format::Sprintf("the Handler listed device %q of application %q among the devices of "
+                                       "application %q",
+                                       device.DevID, device.AppID, app_id));
+  }
+  return {};
+}
+
 handler::Device NewOTAADevice(const std::string& app_id, const std::string& dev_id, const types::AppEUI& app_eui,
                               const types::DevEUI& dev_eui, const types::AppKey& app_key) {
   handler::Device device;

@@ -1,7 +1,9 @@
 // The device records the `devices` commands send to the Handler, built from
 // arguments and flags: a new over-the-air device, the on-join template, the
 // personalised (ABP) form of a fetched device and the changes of
-// `devices set`. Pure functions on records; the commands do the I/O.
+// `devices set`; and the checks that a record fetched to be changed and
+// sent back is the one asked for. Pure functions on records; the commands
+// do the I/O.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,19 @@ namespace vyn::cmd {
 // A device ID (or prefix) as the commands use it: lower-cased, then checked
 // by NotEmptyAndValidID under `name`. Returns the ID or the check's error.
 Result<std::string> DeviceIDArgument(std::string_view arg, std::string_view name);
+
+// No error when the Handler's answer `device` is device `dev_id` of
+// application `app_id`; otherwise an error naming what was asked and what came, so that a command
+// never sends back a device in the place of another.
+errors::Error CheckAnsweredDevice(const handler::Device& device, std::string_view app_id, std::string_view dev_id);
+
+// No error when the Handler's answer `app` is application `app_id`;
+// otherwise an error naming both (an empty ID included).
+errors::Error CheckAnsweredApplication(const handler::Application& app, std::string_view app_id);
+
+// No error when every device of the Handler's list belongs to application
+// `app_id`; otherwise an error naming the first that does not.
+errors::Error CheckListedDevices(const std::vector<handler::Device>& devices, std::string_view app_id);
 
 // An over-the-air device: its LoRaWAN record holds the EUIs, the IDs, the
 // AppKey and 32-bit counters; nothing else is set.

@@ -136,6 +136,7 @@ void RegisterOnJoinRun(Invocation& c) {
   handler::Device device = NewOnJoinTemplate(app_id, prefix, app_eui, app_key);
   auto [conn, manager] = util::GetHandlerManager(ctx, app_id);
   handler::Application app = Must(manager->GetApplication(app_id), "Could not get Application from Handler");
+  Must(CheckAnsweredApplication(app, app_id), "Could not get Application from Handler");
   if (app.RegisterOnJoinAccessKey.empty()) {
     app.RegisterOnJoinAccessKey = OnJoinAccessKey(app_id);
     Must(manager->SetApplication(app), "Could not set Application on Handler");
@@ -156,7 +157,7 @@ void PersonalizeRun(Invocation& c) {
       GivenOrGenerated<types::AppSKey>(c, 2, "AppSKey", types::ParseAppSKey, RandomKey<types::AppSKey>);
 
   auto [conn, manager] = util::GetHandlerManager(ctx, app_id);
-  handler::Device device = Must(manager->GetDevice(app_id, dev_id), "Could not get existing device.");
+  handler::Device device = DeviceToChangeOrFatal(conn, *manager, app_id, dev_id);
   protocol::lorawan::Device* lora = device.GetLoRaWANDevice();
   // Only a LoRaWAN device has session keys; sending one back without its
   // LoRaWAN record would only be refused by the Handler.

@@ -11,14 +11,36 @@ std::string DeviceIDOrFatal(const Invocation& c, std::string_view name) {
   return *id;
 }
 
+namespace {
+
+[[noreturn]] void CloseAndFail(const util::ConnPtr& conn, std::string_view message, const errors::Error& err) {
+  util::CloseConn(conn);
+  log::Fatal(ctx, message, err);
+}
+
+}  // namespace
+
 std::vector<handler::Device> DevicesOrFatal(const util::ConnPtr& conn, handlerclient::ManagerClient& manager,
                                             const std::string& app_id, const std::string& message) {
   Result<std::vector<handler::Device>> devices = manager.GetDevicesForApplication(app_id, 0, 0);
-  if (!devices.ok()) {
-    util::CloseConn(conn);
-    log::Fatal(ctx, message, devices.error());
-  }
+  if (!devices.ok()) CloseAndFail(conn, message, devices.error());
   return std::move(*devices);
+}
+
+handler::Device DeviceToChangeOrFatal(const util::ConnPtr& conn, handlerclient::ManagerClient& manager,
+                                      const std::string& app_id, const std::string& dev_id) {
+  Result<handler::Device> device = manager.GetDevice(app_id, dev_id);
+  if (!device.ok()) CloseAndFail(conn, "Could not get existing device.", device.error());
+  if (errors::Error err = CheckAnsweredDevice(*device, app_id, dev_id))
+    CloseAndFail(conn, "Could not get existing device.", err);
+  return std::move(*device);
+}
+
+std::vector<handler::Device> DevicesToChangeOrFatal(const util::ConnPtr& conn, handlerclient::ManagerClient& manager,
+                                                    const std::string& app_id, const std::string& message) {
+  std::vector<handler::Device> devices = DevicesOrFatal(conn, manager, app_id, message);
+  if (errors::Error err = CheckListedDevices(devices, app_id)) CloseAndFail(conn, message, err);
+  return devices;
 }
 
 }  // namespace vyn::cmd

@@ -4,6 +4,7 @@
 //
 //   const std::string dev_id = DeviceIDOrFatal(c, "Device ID");
 //   std::vector<handler::Device> all = DevicesOrFatal(conn, *manager, app_id, "Could not get devices.");
+//   handler::Device device = DeviceToChangeOrFatal(conn, *manager, app_id, dev_id);
 #pragma once
 
 #include <string>
@@ -25,5 +26,18 @@ std::string DeviceIDOrFatal(const Invocation& c, std::string_view name);
 // on failure closes `conn` and ends the run with `message` and the error.
 std::vector<handler::Device> DevicesOrFatal(const util::ConnPtr& conn, handlerclient::ManagerClient& manager,
                                             const std::string& app_id, const std::string& message);
+
+// Device `dev_id` of `app_id`, fetched to be changed and sent back. On
+// failure, and when the Handler answers with another device (which the
+// write would change in its place), closes `conn` and ends the run with
+// "Could not get existing device." and the error.
+handler::Device DeviceToChangeOrFatal(const util::ConnPtr& conn, handlerclient::ManagerClient& manager,
+                                      const std::string& app_id, const std::string& dev_id);
+
+// DevicesOrFatal for devices to be changed and sent back: a list that holds
+// a device of another application ends the run the same way, before
+// anything is sent.
+std::vector<handler::Device> DevicesToChangeOrFatal(const util::ConnPtr& conn, handlerclient::ManagerClient& manager,
+                                                    const std::string& app_id, const std::string& message);
 
 }  // namespace vyn::cmd

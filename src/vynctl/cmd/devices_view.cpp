@@ -3,7 +3,9 @@
 #include <chrono>
 #include <sstream>
 
+#include "common/format/escape.h"
 #include "common/format/format.h"
+#include "core/types/hex.h"
 #include "vynctl/cmd/account_common.h"
 #include "vynctl/util/console.h"
 #include "vynctl/util/table.h"
@@ -16,20 +18,18 @@ std::string CStyle(std::span<const uint8_t> bytes, bool msb_first) {
   std::string out = "{";
   for (size_t i = 0; i < ordered.size(); ++i) {
     if (i > 0) out += ", ";
-    out += format::Sprintf("0x%02X", static_cast<unsigned>(ordered[i]));
+    out += "0x" + types::HexText(std::span(ordered).subspan(i, 1));
   }
   return out + "}";
 }
 
 std::string FormatBytesOf(std::span<const uint8_t> bytes, bool empty, const std::string& own_text,
                           const std::string& layout) {
-  if (layout != "hex" && layout != "msb" && layout != "lsb") return own_text;
   if (empty) return "<nil>";
+  if (layout == "hex") return types::HexText(bytes);
   if (layout == "lsb") return CStyle(bytes, false) + " (lsb first)";
   if (layout == "msb") return CStyle(bytes, true) + " (msb first)";
-  std::string out;
-  for (uint8_t b : bytes) out += format::Sprintf("%02X", static_cast<unsigned>(b));
-  return out;
+  return own_text;
 }
 
 std::string LastSeenText(int64_t nanos) {
@@ -40,9 +40,14 @@ std::string LastSeenText(int64_t nanos) {
 std::string DeviceInfoText(const handler::Device& device, const std::string& layout) {
   std::ostringstream out;
   out << "\n";
-  out << format::Sprintf("  Application ID: %s\n", device.AppID);
-  out << format::Sprintf("       Device ID: %s\n", device.DevID);
-  if (!device.Description.empty()) out << format::Sprintf("     Description: %s\n", device.Description);
+  // The IDs and the description are the Handler's texts, which any
+  // collaborator of the application can set: their control characters are
+  // shown escaped.
+  using format::EscapeControlCharacters;
+  out << format::Sprintf("  Application ID: %s\n", EscapeControlCharacters(device.AppID));
+  out << format::Sprintf("       Device ID: %s\n", EscapeControlCharacters(device.DevID));
+  if (!device.Description.empty())
+    out << format::Sprintf("     Description: %s\n", EscapeControlCharacters(device.Description));
   if (device.Latitude != 0 || device.Longitude != 0) {
     out << format::Sprintf("        Location: %f,%f\n", static_cast<double>(device.Latitude),
                            static_cast<double>(device.Longitude));

@@ -20,9 +20,10 @@ namespace vyn::cmd {
 std::string CStyle(std::span<const uint8_t> bytes, bool msb_first);
 
 // The text of one identifier or key in the layout `layout`: "<nil>" for an
-// absent or all-zero value; "hex" upper-case hexadecimal; "msb" / "lsb" the
-// C array form followed by " (msb first)" / " (lsb first)"; any other
-// layout name (compared exactly, so "HEX" too) the value's own text form.
+// absent or all-zero value in every layout; "hex" upper-case hexadecimal;
+// "msb" / "lsb" the C array form followed by " (msb first)" / " (lsb
+// first)"; any other layout name (compared exactly, so "HEX" too) the
+// value's own text form.
 template <class T>
 std::string FormatBytes(const std::optional<T>& value, const std::string& layout);
 std::string FormatBytesOf(std::span<const uint8_t> bytes, bool empty, const std::string& own_text,

@@ -29,7 +29,8 @@ TEST(FormatBytes, Layouts) {
 }
 
 TEST(FormatBytes, AbsentAndZeroAreNil) {
-  for (const char* layout : {"hex", "msb", "lsb"}) {
+  for (const char* layout : {"hex", "msb", "lsb", "HEX", "c", ""}) {
+    SCOPED_TRACE(layout);
     EXPECT_EQ(FormatBytes(std::optional<types::AppSKey>(), layout), "<nil>");
     EXPECT_EQ(FormatBytes(std::optional(types::AppSKey()), layout), "<nil>");
   }

@@ -1,9 +1,10 @@
 // `vynctl discover`: the brokers, routers or handlers the Discovery server
 // announces, as a fixed-width table, optionally with what each one serves.
-#include <cstdio>
+#include <iostream>
 #include <string>
 
 #include "api/discovery/discovery.h"
+#include "common/format/escape.h"
 #include "core/types/devaddr.h"
 #include "utils/errors/errors.h"
 #include "vynctl/cmd/commands.h"
@@ -20,8 +21,14 @@ std::string Cut(const std::string& text, size_t width) {
   return text.substr(0, width - 3) + "...";
 }
 
+// `text` with blanks after it up to `width` bytes.
+std::string Padded(std::string text, size_t width) {
+  if (text.size() < width) text.resize(width, ' ');
+  return text;
+}
+
 void Row(const std::string& a, const std::string& b, const std::string& c, const std::string& d) {
-  std::printf("%-36s %-36s %-20s %-6s\n", a.c_str(), b.c_str(), c.c_str(), d.c_str());
+  std::cout << Padded(a, 36) << ' ' << Padded(b, 36) << ' ' << Padded(c, 20) << ' ' << Padded(d, 6) << '\n';
 }
 
 // An address of a prefix's range as printed: empty for the all-zero one.
@@ -31,19 +38,19 @@ std::string AddrText(const types::DevAddr& addr) {
 
 void PrintMetadata(const std::string& type, const discovery::Announcement& a) {
   if (type == "broker") {
-    std::printf("  DevAddr Prefixes:\n");
+    std::cout << "  DevAddr Prefixes:\n";
     for (const auto& prefix : a.DevAddrPrefixes()) {
       types::DevAddr first;
       types::DevAddr last;
       last.Array().fill(0xFF);
-      std::printf("   %s (%s-%s)\n", prefix.String().c_str(), AddrText(first.WithPrefix(prefix)).c_str(),
-                  AddrText(last.WithPrefix(prefix)).c_str());
+      std::cout << "   " << prefix.String() << " (" << AddrText(first.WithPrefix(prefix)) << "-"
+                << AddrText(last.WithPrefix(prefix)) << ")\n";
     }
   } else if (type == "handler") {
-    std::printf("  AppIDs:\n");
-    for (const auto& id : a.AppIDs()) std::printf("    %s\n", id.c_str());
+    std::cout << "  AppIDs:\n";
+    for (const auto& id : a.AppIDs()) std::cout << "    " << format::EscapeControlCharacters(id) << "\n";
   }
-  std::printf("\n");
+  std::cout << "\n";
 }
 
 void DiscoverRun(Invocation& c) {
@@ -70,12 +77,16 @@ void DiscoverRun(Invocation& c) {
   const bool metadata = c.flags().GetBool("metadata").value_or(false);
   Row("ID", "ADDRESS", "VERSION", "PUBLIC");
   Row("==", "=======", "=======", "======");
-  std::printf("\n");
+  std::cout << "\n";
+  // The announcements' texts, shown with their control characters escaped;
+  // the cut counts what is shown.
+  using format::EscapeControlCharacters;
   for (const auto& a : res->Services) {
-    Row(a.ID, Cut(a.NetAddress, 36), Cut(a.ServiceVersion, 20), a.Public ? "true" : "false");
+    Row(EscapeControlCharacters(a.ID), Cut(EscapeControlCharacters(a.NetAddress), 36),
+        Cut(EscapeControlCharacters(a.ServiceVersion), 20), a.Public ? "true" : "false");
     if (metadata) PrintMetadata(type, a);
   }
-  std::fflush(stdout);
+  std::cout << std::flush;
   conn->Close().Ignore();
 }
 

@@ -4,6 +4,8 @@
 #include <iostream>
 #include <memory>
 
+#include "common/handlers/cli/handler.h"
+#include "utils/process/output.h"
 #include "vynctl/cmd/context.h"
 #include "vynctl/cmd/flags.h"
 #include "vynctl/cmd/help.h"
@@ -117,6 +119,16 @@ int FrameworkError(const Node& node, const std::string& text, bool unknown_comma
   return kFrameworkErrorStatus;
 }
 
+// The status of a run that did all it had to: 0 when standard output took
+// everything the run printed. Otherwise the run ends with a fatal line, on
+// standard error, as standard output cannot show it.
+int Succeeded() {
+  if (errors::Error err = process::StandardOutputError()) {
+    log::Fatal(log::Wrap(cli::Handler::New(std::cerr)), "Could not write to standard output", err);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int Execute(Tree& tree, const std::vector<std::string>& args) {
@@ -125,7 +137,7 @@ int Execute(Tree& tree, const std::vector<std::string>& args) {
   Sorted sorted = SortArguments(node, args, is_command);
   if (sorted.help) {
     std::cout << HelpText(node) << std::flush;
-    return 0;
+    return Succeeded();
   }
   if (!sorted.error.empty()) return FrameworkError(node, sorted.error, false);
 
@@ -138,7 +150,7 @@ int Execute(Tree& tree, const std::vector<std::string>& args) {
           node, "unknown command \"" + sorted.positionals[0] + "\" for \"" + node.Path() + "\"", true);
     }
     std::cout << HelpText(node) << std::flush;
-    return 0;
+    return Succeeded();
   }
 
   flags->BindSettings(util::Global());
@@ -147,8 +159,7 @@ int Execute(Tree& tree, const std::vector<std::string>& args) {
   if (const Step* pre_run = node.NearestPreRun()) (*pre_run)(invocation);
   if (const auto& bounds = node.command().args) AssertArgsLength(invocation, *bounds);
   node.command().run(invocation);
-  std::cout << std::flush;
-  return 0;
+  return Succeeded();
 }
 
 }  // namespace vyn::cmd

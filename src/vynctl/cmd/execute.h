@@ -23,6 +23,9 @@ constexpr int kFrameworkErrorStatus = 255;
 
 // Runs `args` (without the program name) through `tree` and returns the exit
 // status. Steps that end the run with a fatal log line never return here.
+// A run that would succeed but whose output standard output did not take
+// ends with the fatal line "Could not write to standard output" on standard
+// error (status 1).
 int Execute(Tree& tree, const std::vector<std::string>& args);
 
 }  // namespace vyn::cmd

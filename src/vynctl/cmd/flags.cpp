@@ -1,7 +1,12 @@
 #include "vynctl/cmd/flags.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
+#include <string_view>
+#include <type_traits>
 
 #include <CLI/CLI.hpp>
 
@@ -20,6 +25,45 @@ std::vector<std::string> SplitList(const std::string& text) {
   }
   return items;
 }
+
+// An integer of the kind of `out` and nothing else, read as the flags have
+// always been read: an optional sign ("-" only where the kind has negative
+// values), then decimal digits, "0x" and hexadecimal digits, or "0" and
+// octal digits; no blanks, nothing after the digits, nothing beyond the
+// kind's range.
+template <class T>
+bool ParseInteger(std::string_view text, T& out) {
+  bool negative = false;
+  if (!text.empty() && (text[0] == '+' || (std::is_signed_v<T> && text[0] == '-'))) {
+    negative = text[0] == '-';
+    text.remove_prefix(1);
+  }
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  } else if (text.size() > 1 && text[0] == '0') {
+    base = 8;
+    text.remove_prefix(1);
+  }
+  uint64_t magnitude = 0;
+  const char* end = text.data() + text.size();
+  auto [stop, ec] = std::from_chars(text.data(), end, magnitude, base);
+  if (text.empty() || ec != std::errc() || stop != end) return false;
+  using Limits = std::numeric_limits<T>;
+  if constexpr (std::is_signed_v<T>) {
+    const uint64_t largest = static_cast<uint64_t>(Limits::max()) + (negative ? 1 : 0);
+    if (magnitude > largest) return false;
+    // Two's complement: the negation of the magnitude, also for the minimum.
+    out = negative ? static_cast<T>(~magnitude + 1) : static_cast<T>(magnitude);
+  } else {
+    if (magnitude > Limits::max()) return false;
+    out = static_cast<T>(magnitude);
+  }
+  return true;
+}
+
+errors::Error ValueError(const std::string& text) { return errors::New("invalid flag value: " + text); }
 
 }  // namespace
 
@@ -49,8 +93,10 @@ FlagSet::FlagSet(const std::vector<const Flag*>& flags) {
 void FlagSet::SetFromText(State& s, const std::string& text) {
   s.text = text;
   s.boolean = text == "true";
-  s.integer = std::strtoll(text.c_str(), nullptr, 10);
-  s.unsigned_integer = std::strtoull(text.c_str(), nullptr, 10);
+  s.integer = 0;
+  s.unsigned_integer = 0;
+  ParseInteger(text, s.integer);
+  ParseInteger(text, s.unsigned_integer);
   s.number = std::strtod(text.c_str(), nullptr);
   s.list = SplitList(text);
 }
@@ -66,8 +112,10 @@ errors::Error FlagSet::Parse(const std::vector<std::string>& tokens) {
     switch (s.spec->kind) {
       case FlagKind::Text: opt = app.add_option(option, s.text); break;
       case FlagKind::Bool: opt = app.add_flag(option, s.boolean); break;
-      case FlagKind::Int: opt = app.add_option(option, s.integer); break;
-      case FlagKind::Uint: opt = app.add_option(option, s.unsigned_integer); break;
+      // Taken as text and converted below: CLI11 reads a number as strtoll
+      // does, so an overflow, leading blanks or a base prefix would pass.
+      case FlagKind::Int: opt = app.add_option(option, s.text)->type_name("INT"); break;
+      case FlagKind::Uint: opt = app.add_option(option, s.text)->type_name("UINT"); break;
       case FlagKind::Float: opt = app.add_option(option, s.number); break;
       case FlagKind::TextList:
         // A given list replaces the default; each occurrence adds its items.
@@ -99,10 +147,16 @@ errors::Error FlagSet::Parse(const std::vector<std::string>& tokens) {
   try {
     app.parse(reversed);
   } catch (const CLI::ParseError& e) {
-    return errors::New(std::string("invalid flag value: ") + e.what());
+    return ValueError(e.what());
   }
   for (auto& [name, state] : flags_) {
-    state->changed = app.get_option("--" + name)->count() > 0;
+    State& s = *state;
+    s.changed = app.get_option("--" + name)->count() > 0;
+    if (!s.changed) continue;
+    const bool converted = s.spec->kind == FlagKind::Int    ? ParseInteger(s.text, s.integer)
+                           : s.spec->kind == FlagKind::Uint ? ParseInteger(s.text, s.unsigned_integer)
+                                                            : true;
+    if (!converted) return ValueError("Could not convert: --" + name + " = " + s.text);
   }
   for (State* s : given_empty) {
     if (s->spec->kind == FlagKind::Text) {

@@ -26,8 +26,13 @@ class FlagSet {
  public:
   explicit FlagSet(const std::vector<const Flag*>& flags);
 
-  // Parses the flag tokens ("--name=value" or "--name" for a boolean).
-  // Fails with a text naming the flag and the value that could not be read.
+  // Parses the flag tokens ("--name=value" or "--name" for a boolean). An
+  // integer flag takes an integer of its kind (int: 64-bit signed, uint:
+  // 64-bit unsigned) with an optional sign, in decimal, hexadecimal after
+  // "0x" or octal after a leading "0", and nothing else: no blanks, no
+  // value beyond the kind's range. Fails with a
+  // text naming the flag and the value that could not be read
+  // ("invalid flag value: Could not convert: --fcnt-up = 1e3").
   errors::Error Parse(const std::vector<std::string>& tokens);
 
   bool Has(std::string_view name) const { return flags_.count(std::string(name)) > 0; }

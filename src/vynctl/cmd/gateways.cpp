@@ -5,6 +5,7 @@
 #include <cctype>
 #include <iostream>
 
+#include "common/format/escape.h"
 #include "common/format/format.h"
 #include "utils/ascii/ascii.h"
 #include "vynctl/cmd/account_common.h"
@@ -115,7 +116,7 @@ void GatewaysToken(Invocation& c) {
   auto token = Must(CurrentAccount().GetGatewayToken(id), "Could not get gateway token");
   if (token.AccessToken.empty()) log::Fatal(ctx, "Gateway token was empty");
   ctx->Info("Got gateway token");
-  std::cout << "\n" << token.AccessToken << "\n\n";
+  std::cout << "\n" << format::EscapeControlCharacters(token.AccessToken) << "\n\n";
   if (!token.Expiry.IsZero()) std::cout << "Expires " << TimeText(token.Expiry, true) << "\n\n";
   std::cout << std::flush;
 }

@@ -7,6 +7,8 @@
 
 #include "utils/errors/system.h"
 
+#include "vynctl/util/input.h"
+
 namespace vyn::cmd {
 namespace {
 
@@ -46,7 +48,9 @@ Result<std::string> ReadPassword(int fd) {
       break;
     }
     if (ch == '\n') break;
-    if (ch != '\r') line += ch;
+    if (ch == '\r') continue;
+    if (line.size() == util::kMaxInputLine) return util::ErrInputTooLong();
+    line += ch;
   }
   return line;
 }

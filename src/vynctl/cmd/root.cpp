@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "api/pool/dial.h"
+#include "common/format/escape.h"
 #include "common/grpc/grpclog/grpclog.h"
 #include "common/handlers/cli/handler.h"
 #include "vynctl/cmd/context.h"
@@ -79,7 +80,9 @@ void InitConfig(Invocation& c) {
   s.BindEnv(key::kDebug);
   if (!util::PathExists(cfg_file)) return;
   if (auto err = s.ReadInConfig()) {
-    std::cout << "Error when reading config file: " << err.Text() << "\n" << std::flush;
+    // The parser's text quotes the file: its control characters are shown escaped.
+    std::cout << "Error when reading config file: " << format::EscapeControlCharacters(err.Text()) << "\n"
+              << std::flush;
   }
 }
 

@@ -7,6 +7,7 @@
 #include "vynctl/cmd/account_common.h"
 #include "vynctl/cmd/applications.h"
 #include "vynctl/cmd/context.h"
+#include "vynctl/util/input.h"
 #include "vynctl/util/table.h"
 
 namespace vyn::cmd {
@@ -17,10 +18,10 @@ namespace {
 int AskNumber(size_t count) {
   std::cout << "Which one do you want to use?\n";
   std::cout << format::Sprintf("Enter the number (1 - %d) > ", count) << std::flush;
-  long long choice = 0;
-  if (!(std::cin >> choice)) choice = 0;
-  if (choice < 1 || choice > static_cast<long long>(count)) return -1;
-  return static_cast<int>(choice - 1);
+  Result<long long> choice = util::ScanNumber(util::Stdin());
+  if (!choice.ok()) log::Fatal(ctx, "Could not read the answer", choice.error());
+  if (*choice < 1 || *choice > static_cast<long long>(count)) return -1;
+  return static_cast<int>(*choice - 1);
 }
 
 void ApplicationsSelect(Invocation& c) {

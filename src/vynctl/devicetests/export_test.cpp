@@ -292,6 +292,44 @@ TEST_F(ConvertToABP, ConvertAllHandlesEveryDeviceAndStopsAtAFailedUpdate) {
   EXPECT_EQ(handler.calls.CallsTo("SetDevice").size(), 2u);
 }
 
+// The Handler may have applied a change whose answer never came: the
+// removed key is then in the fatal line, never lost.
+TEST_F(ConvertToABP, AnUnansweredUpdateNamesTheRemovedKey) {
+  constexpr char kSecondAppKey[] = "3D9A61F0C5B24E87A0D3F6192C4B7E5A";
+  ::handler::Device second = ExportOTAADevice("two");
+  second.mutable_lorawan_device()->set_app_key(HexBytes(kSecondAppKey));
+  handler.calls.On("GetDevice", Answer::Reply(ExportOTAADevice("otaa")));
+  handler.calls.On("GetDevicesForApplication", Answer::Reply(DeviceListOf({ExportOTAADevice("one"), second})));
+  StartHandler();
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<Answer> updates;
+    std::string fatal;
+  };
+  const Case cases[] = {
+      {"one device, connection gone",
+       {"devices", "convert-to-abp", "otaa"},
+       {Answer::Error(grpc::StatusCode::UNAVAILABLE, "Socket closed")},
+       " FATAL Could not update Device                  AppID=test DevID=otaa OriginalAppKey=" +
+           std::string(kExportAppKey) + " error="},
+      {"the second of all, cancelled",
+       {"devices", "convert-all-to-abp"},
+       {Answer::Ok(), Answer::Error(grpc::StatusCode::CANCELLED, "Cancelled")},
+       " FATAL Could not update Device                  AppID=test DevID=two OriginalAppKey=" +
+           std::string(kSecondAppKey) + " error="},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    handler.calls.ClearCalls();
+    handler.calls.On("SetDevice", c.updates);
+    RunResult r = Run(c.args);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_THAT(r.out, HasSubstr(c.fatal));
+    EXPECT_EQ(handler.calls.CallsTo("SetDevice").size(), c.updates.size());
+  }
+}
+
 TEST_F(ConvertToABP, ArgumentCountAndLookupFailures) {
   handler.calls.On("GetDevice", Answer::Error(grpc::StatusCode::NOT_FOUND, "device not found"));
   handler.calls.On("GetDevicesForApplication", Answer::Error(grpc::StatusCode::PERMISSION_DENIED, "no rights"));

@@ -91,6 +91,30 @@ TEST_F(DevicesInfo, OTAADeviceBeforeItsJoinHasNoAddressOrSessionKeysInAnyLayout)
   }
 }
 
+// A device this tool made ABP holds an all-zero AppKey; zero keys,
+// addresses and EUIs read "<nil>" whatever the layout's name.
+TEST_F(DevicesInfo, PresentButAllZeroValuesAreNilInEveryLayout) {
+  ::handler::Device d = ABPDevice("test");
+  auto* lora = d.mutable_lorawan_device();
+  const std::string zero16(16, '\0');
+  lora->set_app_key(zero16);
+  lora->set_app_s_key(zero16);
+  lora->set_nwk_s_key(zero16);
+  lora->set_dev_addr(std::string(4, '\0'));
+  lora->set_app_eui(std::string(8, '\0'));
+  for (const std::string layout : {"hex", "msb", "lsb", "HEX", "c", ""}) {
+    SCOPED_TRACE(layout);
+    RunResult r = Info(d, {"--format=" + layout});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_THAT(r.out, HasSubstr("     AppEUI: <nil>\n"
+                                 "     DevEUI: "));
+    EXPECT_THAT(r.out, HasSubstr("    DevAddr: <nil>\n"
+                                 "     AppKey: <nil>\n"
+                                 "    AppSKey: <nil>\n"
+                                 "    NwkSKey: <nil>\n"));
+  }
+}
+
 TEST_F(DevicesInfo, OptionalParts) {
   ::handler::Device d = OnJoinTemplate("test");
   d.set_latitude(52.37f);

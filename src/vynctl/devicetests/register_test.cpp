@@ -247,7 +247,7 @@ TEST_F(OnJoin, KeyReusedOrCreated) {
     RunResult r = OnJoinRun({"test"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
 
-    EXPECT_THAT(Methods(), ElementsAre("GetApplication", "SetApplication", "SetDevice"));
+    ASSERT_THAT(Methods(), ElementsAre("GetApplication", "SetApplication", "SetDevice"));
     ExpectSameRecord(Sent<::handler::Application>("SetApplication")[0], HandlerApp(c.key));
     std::vector<::handler::Device> sent = Sent<::handler::Device>("SetDevice");
     ExpectSameRecord(sent[0], Template("test", Hex(sent[0].lorawan_device().app_key())));

@@ -80,15 +80,24 @@ bool IsCopiedCVariable(const std::string& symbol) {
   return false;
 }
 
+// The C library and its loader, which define a few symbols named like the
+// C++ runtime's (`__cxa_atexit`, `__cxa_finalize`) as their own.
+bool IsCLibrary(const std::string& object) {
+  return ContainsAny(object, {"/libc.so", "/ld-linux", "/libm.so", "/libpthread.so", "/libdl.so", "/librt.so"});
+}
+
 // A binding between the executable and another object that belongs to
-// OpenSSL or the C++ runtime (by the object or by the symbol).
+// OpenSSL or the C++ runtime, judged by the object that defines the symbol
+// (the one bound to): another object that uses the executable's copy of a
+// runtime symbol, or the executable that uses a runtime library's symbol
+// or a runtime symbol defined anywhere but in the C library.
 bool BindsAcross(const Binding& b, const std::string& executable) {
   bool from_exe = b.from == executable, to_exe = b.to == executable;
   if (from_exe == to_exe) return false;
-  const std::string& other = from_exe ? b.to : b.from;
-  if (IsSanitizer(other)) return false;
-  if (IsRuntimeSymbol(b.symbol)) return true;
-  return IsRuntime(other) && !IsCopiedCVariable(b.symbol);
+  if (IsSanitizer(from_exe ? b.to : b.from)) return false;
+  if (to_exe) return IsRuntimeSymbol(b.symbol) || (IsRuntime(b.from) && !IsCopiedCVariable(b.symbol));
+  if (IsRuntime(b.to)) return true;
+  return IsRuntimeSymbol(b.symbol) && !IsCLibrary(b.to);
 }
 
 TEST(Bindings, RecognisesBindingsAcross) {
@@ -116,6 +125,16 @@ TEST(Bindings, RecognisesBindingsAcross) {
       {"  1:\tbinding file /lib/libstdc++.so.6 [0] to /x/vynctl [0]: normal symbol `stderr'", false},
       {"  1:\tbinding file /lib/libssl.so.3 [0] to /x/vynctl [0]: normal symbol `SSL_new'", true},
       {"  1:\tbinding file /x/vynctl [0] to /lib/libasan.so.8 [0]: normal symbol `_Znwm'", false},
+      // The C library's own exit handlers, named like the C++ runtime's.
+      {"  1:\tbinding file /x/vynctl [0] to /lib/x86_64-linux-gnu/libc.so.6 [0]: normal symbol "
+       "`__cxa_atexit' [GLIBC_2.2.5]",
+       false},
+      {"  1:\tbinding file /x/vynctl [0] to /lib/x86_64-linux-gnu/libc.so.6 [0]: normal symbol "
+       "`__cxa_finalize' [GLIBC_2.2.5]",
+       false},
+      {"  1:\tbinding file /x/vynctl [0] to /lib/libcrypto.so.3 [0]: normal symbol `CRYPTO_free'", true},
+      {"  1:\tbinding file /x/vynctl [0] to /lib/libgcc_s.so.1 [0]: normal symbol `_Unwind_Resume'", true},
+      {"  1:\tbinding file /x/vynctl [0] to /proc/self/fd/5 [0]: normal symbol `__cxa_throw'", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

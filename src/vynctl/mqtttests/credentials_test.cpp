@@ -63,6 +63,15 @@ TEST_F(CredentialsTest, ChoicesOutsideTheTableAreRefused) {
   }
 }
 
+TEST_F(CredentialsTest, AChoiceLongerThanAnyLineConnectsNowhere) {
+  ServeApp(kThreeKeys);
+  auto r = Downlink({}, std::string(64 * 1024 + 1, ' '));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.out, HasSubstr("FATAL Failed to get MQTT credentials"));
+  EXPECT_THAT(r.out, HasSubstr("error=the input line is longer than 65536 bytes"));
+  EXPECT_THAT(r.out, Not(HasSubstr("Connecting to MQTT")));
+}
+
 TEST_F(CredentialsTest, NamedKeyIsLookedUpExactly) {
   ServeApp(kThreeKeys);
   auto r = Downlink({"--access-key", "second"});

@@ -1,10 +1,9 @@
 #include "vynctl/util/console.h"
 
-#include <sstream>
-
 #include "common/format/escape.h"
-#include "utils/ascii/ascii.h"
+#include "common/log/log.h"
 #include "utils/hex/hex.h"
+#include "vynctl/util/input.h"
 
 namespace vyn::util {
 
@@ -29,9 +28,9 @@ void PrintBool(std::string_view key, bool value, std::string_view yes, std::stri
 bool Confirm(std::string_view question, std::istream& in, std::ostream& out) {
   for (;;) {
     out << question << "\n> " << std::flush;
-    std::string line, word;
-    if (std::getline(in, line)) std::istringstream(line) >> word;
-    word = ascii::ToLower(word);
+    Result<InputLine> line = ReadLine(in);
+    if (!line.ok()) log::Fatal(log::Get(), "Could not read the answer", line.error());
+    const std::string word = AnswerWord(line->text);
     if (word == "y" || word == "yes") return true;
     if (word == "n" || word == "no" || word.empty()) return false;
     out << "When you make up your mind, please answer yes or no.\n";

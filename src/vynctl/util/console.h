@@ -29,7 +29,9 @@ void PrintBool(std::string_view key, bool value, std::string_view yes, std::stri
 // blank-delimited word of the answer line), lower-cased: "y" and "yes" give
 // true; "n", "no", an empty answer and the end of input give false; any other
 // word prints "When you make up your mind, please answer yes or no." and asks
-// again.
+// again. An answer longer than any person types (kMaxInputLine of input.h)
+// ends the run with the fatal line "Could not read the answer" through the
+// process-wide logger.
 bool Confirm(std::string_view question, std::istream& in = std::cin, std::ostream& out = std::cout);
 
 }  // namespace vyn::util

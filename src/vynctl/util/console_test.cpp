@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "vynctl/util/input.h"
 #include "vynctl/util/table.h"
 
 namespace vyn::util {
@@ -57,6 +58,21 @@ TEST(Confirm, Answers) {
     for (int i = 0; i <= c.reminders; ++i) want_out += "Sure?\n> " + (i < c.reminders ? reminder : "");
     EXPECT_EQ(out.str(), want_out);
   }
+}
+
+TEST(Confirm, AnAnswerLongerThanAnyLineEndsTheRun) {
+  EXPECT_EXIT(
+      {
+        std::istringstream in(std::string(kMaxInputLine + 1, 'y'));
+        std::ostringstream out;
+        Confirm("Sure?", in, out);
+      },
+      ::testing::ExitedWithCode(1), "");
+  std::string longest = "yes";
+  longest.resize(kMaxInputLine, ' ');
+  std::istringstream in(longest + "\n");
+  std::ostringstream out;
+  EXPECT_TRUE(Confirm("Sure?", in, out));
 }
 
 TEST(Table, PadsColumnsAndCutsLongCells) {

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <charconv>
+#include <sstream>
+#include <string_view>
 
 #include "common/format/format.h"
 #include "core/types/hex.h"
@@ -15,14 +17,68 @@ const errors::Error& ErrInvalidPayload() {
   return err;
 }
 
-Result<std::string> ReadInput(std::istream& in) {
-  std::string line;
-  if (!std::getline(in, line) || in.eof()) {
-    // getline also succeeds on a last line without a line feed; that line
-    // was not finished by the user, so it counts as the end of input.
-    return errors::EndOfStream();
+const errors::Error& ErrInputTooLong() {
+  static const errors::Error err =
+      errors::New("the input line is longer than " + std::to_string(kMaxInputLine) + " bytes");
+  return err;
+}
+
+Result<InputLine> ReadLine(std::istream& in) {
+  InputLine line;
+  for (;;) {
+    const int c = in.get();
+    if (c == std::char_traits<char>::eof()) return line;
+    if (c == '\n') {
+      line.finished = true;
+      return line;
+    }
+    if (line.text.size() == kMaxInputLine) return ErrInputTooLong();
+    line.text += static_cast<char>(c);
   }
-  return line;
+}
+
+std::string AnswerWord(const std::string& line) {
+  std::string word;
+  std::istringstream(line) >> word;
+  for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return word;
+}
+
+Result<long long> ScanNumber(std::istream& in) {
+  size_t read = 0;
+  std::string number;
+  // Takes the next character (into `number` when `keep`); false once more
+  // than kMaxInputLine characters were taken.
+  auto take = [&](bool keep) {
+    const int c = in.get();
+    if (keep) number += static_cast<char>(c);
+    return ++read <= kMaxInputLine;
+  };
+  while (std::isspace(in.peek())) {
+    if (!take(false)) return ErrInputTooLong();
+  }
+  if (in.peek() == '+' || in.peek() == '-') {
+    if (!take(true)) return ErrInputTooLong();
+  }
+  while (std::isdigit(in.peek())) {
+    if (!take(true)) return ErrInputTooLong();
+  }
+  std::string_view digits = number;
+  if (digits.size() > 1 && digits[0] == '+') digits.remove_prefix(1);
+  long long value = 0;
+  const char* end = digits.data() + digits.size();
+  auto [stop, ec] = std::from_chars(digits.data(), end, value);
+  if (ec != std::errc() || stop != end) return 0;
+  return value;
+}
+
+Result<std::string> ReadInput(std::istream& in) {
+  Result<InputLine> line = ReadLine(in);
+  if (!line.ok()) return line.error();
+  // A last line without a line feed was not finished by the user, so it
+  // counts as the end of input.
+  if (!line->finished) return errors::EndOfStream();
+  return std::move(line->text);
 }
 
 Result<uint8_t> ParsePort(const std::string& text) {

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <sstream>
+#include <vector>
 
+#include "utils/errors/gtest.h"
 #include "vynctl/util/location.h"
 
 namespace vyn::util {
@@ -19,9 +22,79 @@ TEST(ReadInput, LinesAndTheEndOfInput) {
   EXPECT_EQ(last.error(), errors::EndOfStream());
 }
 
+TEST(ReadLine, StopsBeyondTheLongestLine) {
+  const std::string longest(kMaxInputLine, 'a');
+  std::istringstream in(longest + "\n" + longest + "a\n");
+  Result<InputLine> line = ReadLine(in);
+  ASSERT_OK(line);
+  EXPECT_EQ(line->text, longest);
+  EXPECT_TRUE(line->finished);
+  Result<InputLine> beyond = ReadLine(in);
+  ASSERT_FALSE(beyond.ok());
+  EXPECT_EQ(beyond.error(), ErrInputTooLong());
+  EXPECT_EQ(beyond.error().Text(), "the input line is longer than 65536 bytes");
+
+  std::istringstream unfinished(longest);
+  line = ReadLine(unfinished);
+  ASSERT_OK(line);
+  EXPECT_EQ(line->text, longest);
+  EXPECT_FALSE(line->finished);
+  std::istringstream nothing("");
+  line = ReadLine(nothing);
+  ASSERT_OK(line);
+  EXPECT_EQ(line->text, "");
+  EXPECT_FALSE(line->finished);
+
+  // The prompt readers read through it.
+  std::istringstream endless(longest + "0");
+  EXPECT_EQ(ReadInput(endless).error(), ErrInputTooLong());
+}
+
+TEST(AnswerWord, FirstWordLowerCased) {
+  EXPECT_EQ(AnswerWord("  YeS please"), "yes");
+  EXPECT_EQ(AnswerWord("\tn\r"), "n");
+  EXPECT_EQ(AnswerWord("   "), "");
+}
+
+TEST(ScanNumber, AsAFormattedScanWithinTheLongestLine) {
+  struct Case {
+    std::string input;
+    long long value;
+    std::string rest;  // what stays unread
+  };
+  const std::vector<Case> cases = {
+      {"2\n", 2, "\n"},
+      {"  \n\n 12 3\n", 12, " 3\n"},
+      {"-3x", -3, "x"},
+      {"+7", 7, ""},
+      {"abc\n", 0, "abc\n"},
+      {"", 0, ""},
+      {"+", 0, ""},
+      {"- 1", 0, " 1"},
+      {"99999999999999999999\n", 0, "\n"},
+      {std::string(kMaxInputLine - 1, ' ') + "5", 5, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input.substr(0, 20));
+    std::istringstream in(c.input);
+    Result<long long> n = ScanNumber(in);
+    ASSERT_OK(n);
+    EXPECT_EQ(*n, c.value);
+    std::string rest(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(rest, c.rest);
+  }
+  for (const std::string& input : {std::string(kMaxInputLine, ' ') + "5", "1" + std::string(kMaxInputLine, '0')}) {
+    std::istringstream in(input);
+    EXPECT_EQ(ScanNumber(in).error(), ErrInputTooLong());
+  }
+}
+
 TEST(ParsePort, Values) {
-  EXPECT_EQ(*ParsePort("255"), 255);
-  EXPECT_EQ(*ParsePort("0"), 0);
+  Result<uint8_t> top = ParsePort("255"), zero = ParsePort("0");
+  ASSERT_OK(top);
+  ASSERT_OK(zero);
+  EXPECT_EQ(*top, 255);
+  EXPECT_EQ(*zero, 0);
   auto big = ParsePort("256");
   ASSERT_FALSE(big.ok());
   EXPECT_EQ(big.error().Text(),

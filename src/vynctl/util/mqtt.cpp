@@ -32,7 +32,7 @@ std::string JoinRights(const types::AccessKey& key) {
 }
 
 // Lets the user pick one of several keys; 0 when the answer is no number.
-long AskForKey(const log::Logger& ctx, const std::vector<types::AccessKey>& keys) {
+Result<long long> AskForKey(const log::Logger& ctx, const std::vector<types::AccessKey>& keys) {
   ctx->Infof("Found %d access keys for your application:", static_cast<int>(keys.size()));
   Table table({"", "Name", "Rights"});
   for (size_t i = 0; i < keys.size(); i++) {
@@ -42,12 +42,7 @@ long AskForKey(const log::Logger& ctx, const std::vector<types::AccessKey>& keys
   std::cout << "Which one do you want to use?\n";
   std::cout << format::Sprintf("Enter the number (1 - %d) > ", static_cast<int>(keys.size()));
   std::cout.flush();
-  long choice = 0;
-  if (!(Stdin() >> choice)) {
-    Stdin().clear();
-    return 0;
-  }
-  return choice;
+  return ScanNumber(Stdin());
 }
 
 Credentials AppCredentials(const log::Logger& ctx, const std::string& access_key) {
@@ -67,11 +62,12 @@ Credentials AppCredentials(const log::Logger& ctx, const std::string& access_key
             errors::New("Can not connect to MQTT. Your application does not have any access keys.")};
   }
   if (keys.size() == 1) return {app_id, keys[0].Key, {}};
-  long choice = AskForKey(ctx, keys);
-  if (choice < 1 || choice > static_cast<long>(keys.size())) {
+  Result<long long> choice = AskForKey(ctx, keys);
+  if (!choice.ok()) return {"", "", choice.error()};
+  if (*choice < 1 || *choice > static_cast<long long>(keys.size())) {
     return {"", "", errors::New("Invalid choice for access key")};
   }
-  return {app_id, keys[static_cast<size_t>(choice - 1)].Key, {}};
+  return {app_id, keys[static_cast<size_t>(*choice - 1)].Key, {}};
 }
 
 Credentials MQTTCredentials(const log::Logger& ctx, const std::string& access_key) {

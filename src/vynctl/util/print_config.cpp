@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "common/format/escape.h"
 #include "common/format/format.h"
 #include "vynctl/util/known_settings.h"
 #include "vynctl/util/settings.h"
@@ -26,7 +27,10 @@ void PrintConfig(log::Interface& logger, bool debug) {
   out += "\n";
   for (const auto& [key, value] : s.AllValues()) {
     if (IsHiddenSetting(key)) continue;
-    out += format::Sprintf("%20s: %v\n", key, value.String());
+    // Keys and values come from the configuration file and the environment:
+    // their control characters are shown escaped.
+    out += format::Sprintf("%20s: %v\n", format::EscapeControlCharacters(key),
+                           format::EscapeControlCharacters(value.String()));
   }
   out += "\n";
   std::cout << out << std::flush;
