@@ -71,7 +71,9 @@ endfunction()
 # are known false positives of that compiler: a string assigned a literal
 # seen as an overlapping copy (-Wrestrict), a variant's vector freed "off
 # the heap" (-Wfree-nonheap-object), a table of cases holding strings "maybe
-# uninitialized". Only the named warnings are switched off, only for the
+# uninitialized", bytes inserted into a vector made from a list of values
+# written "out of the bounds" (-Warray-bounds) or read past their end
+# (-Wstringop-overread). Only the named warnings are switched off, only for the
 # named files, only in optimised builds of g++ 12; Debug builds (those of
 # scripts/test, with -Werror) and every other file keep them.
 #   vyn_gcc12_false_positives(FILES gateway_test.cpp WARNINGS restrict)

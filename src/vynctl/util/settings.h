@@ -16,7 +16,7 @@
 //
 //   Global().SetDefault(setting::kRouterID, Value::Text("vyn-router-eu"));
 //   std::string id = GetString(setting::kRouterID);
-//   Result<int64_t> n = Global().GetInt(setting::kSomeCount);   // "12x" is an error
+//   Result<int64_t> n = Global().GetInt(kRetries);  // a row of kind Int; "12x" fails
 //
 // Reads, flag bindings and the program's own values take a row, never a
 // text, so a key missing from the table does not compile. Only the listing

@@ -15,8 +15,11 @@ TEST(WithinNodeLimit, CountsEveryValueOnceAliasesExpanded) {
 TEST(WithinNodeLimit, StopsEarlyOnNestedAliases) {
   std::string text = "a0: &a0 [x, x, x, x, x, x, x, x, x, x]\n";
   for (int i = 1; i < 10; ++i) {
-    text += "a" + std::to_string(i) + ": &a" + std::to_string(i) + " [";
-    for (int j = 0; j < 10; ++j) text += (j ? ", *a" : "*a") + std::to_string(i - 1);
+    // Appended: "a" + a temporary trips a false -Wrestrict of g++ 12 at -O2.
+    const std::string name = std::string("a").append(std::to_string(i));
+    const std::string previous = std::string("a").append(std::to_string(i - 1));
+    text.append(name).append(": &").append(name).append(" [");
+    for (int j = 0; j < 10; ++j) text.append(j ? ", *" : "*").append(previous);
     text += "]\n";
   }
   EXPECT_FALSE(WithinNodeLimit(YAML::Load(text)));
