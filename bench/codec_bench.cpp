@@ -1,10 +1,12 @@
 // Our table-driven codec against protoc's generated classes on the same
-// statistics records: encoding (size, one allocation, fill) and decoding
-// (into a reused record), in one run.
+// statistics records: encoding (into one new buffer of the exact size) and
+// decoding (into a reused record), each record both ways, in one run; the
+// ratios close the output.
 #include <benchmark/benchmark.h>
 
 #include "api.pb.h"
 #include "api/stats.h"
+#include "ratio.h"
 
 namespace {
 
@@ -93,15 +95,22 @@ void ProtocDecode(benchmark::State& state, const Theirs& m) {
   }
 }
 
-BENCHMARK_CAPTURE(OursEncode, ComponentStats, OurComponent());
-BENCHMARK_CAPTURE(ProtocEncode, ComponentStats, TheirsOf<::api::ComponentStats>(OurComponent()));
-BENCHMARK_CAPTURE(OursDecode, ComponentStats, OurComponent());
-BENCHMARK_CAPTURE(ProtocDecode, ComponentStats, TheirsOf<::api::ComponentStats>(OurComponent()));
-BENCHMARK_CAPTURE(OursEncode, SystemStats, OurSystem());
-BENCHMARK_CAPTURE(ProtocEncode, SystemStats, TheirsOf<::api::SystemStats>(OurSystem()));
-BENCHMARK_CAPTURE(OursDecode, SystemStats, OurSystem());
-BENCHMARK_CAPTURE(ProtocDecode, SystemStats, TheirsOf<::api::SystemStats>(OurSystem()));
+// Both directions of one record, ours against protoc's class.
+template <class Theirs, class Ours>
+void PairsOf(const std::string& name, const Ours& ours) {
+  const Theirs theirs = TheirsOf<Theirs>(ours);
+  vyn::bench::Pair(
+      "encode/" + name, [ours](benchmark::State& s) { OursEncode(s, ours); },
+      [theirs](benchmark::State& s) { ProtocEncode(s, theirs); });
+  vyn::bench::Pair(
+      "decode/" + name, [ours](benchmark::State& s) { OursDecode(s, ours); },
+      [theirs](benchmark::State& s) { ProtocDecode(s, theirs); });
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  PairsOf<::api::ComponentStats>("ComponentStats", OurComponent());
+  PairsOf<::api::SystemStats>("SystemStats", OurSystem());
+  return vyn::bench::Main(argc, argv);
+}
