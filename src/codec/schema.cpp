@@ -179,9 +179,9 @@ void MessageType::Finish() {
   };
   for (const FieldInfo& f : fields) {
     if (f.kind == Kind::kOneof) {
-      for (const FieldInfo& m : f.members) add(m.number, Slot{&f, &m});
+      for (const FieldInfo& m : f.members) add(m.number, Slot{&f, &m, f.offset, Op::kGeneral});
     } else {
-      add(f.number, Slot{&f, nullptr});
+      add(f.number, Slot{&f, nullptr, f.offset, f.op});
     }
   }
   std::sort(sparse.begin(), sparse.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
