@@ -18,6 +18,7 @@ namespace {
 
 size_t MessageSize(const MessageType& t, const Message& m);
 void WriteMessage(Writer& w, const MessageType& t, const Message& m);
+uint8_t* WriteFast(const MessageType& t, const Message& m, uint8_t* begin, uint8_t* pos);
 
 // The varint form of a number field: signed kinds sign-extend to 64 bits.
 uint64_t VarintOf(Kind k, const void* p) {
@@ -72,6 +73,16 @@ bool ListEmpty(const FieldInfo& f, const void* p) {
 }
 
 using StringMap = std::map<std::string, std::string>;
+
+// True when a repeated field (list or map) held at `p` has no elements.
+bool RepeatedEmpty(const FieldInfo& f, const void* p) {
+  if (f.kind == Kind::kMap) return static_cast<const StringMap*>(p)->empty();
+  if (f.list) return f.list->size(p) == 0;
+  if (f.packed) return ListEmpty(f, p);
+  if (f.kind == Kind::kString) return static_cast<const std::vector<std::string>*>(p)->empty();
+  if (f.kind == Kind::kBytes) return static_cast<const std::vector<std::vector<uint8_t>>*>(p)->empty();
+  return false;
+}
 
 size_t EntrySize(const std::string& k, const std::string& v) {
   return 1 + LengthDelimited(k.size()) + 1 + LengthDelimited(v.size());
@@ -344,6 +355,26 @@ inline uint8_t* PutVarintField(uint8_t* pos, const FieldInfo& f, uint64_t v) {
   return PutKey(pos, f);
 }
 
+// A nested record ending at `pos`, then its length and the key of `f`.
+// (Inlined: it sits on the path of every nested record.)
+[[gnu::always_inline]] inline uint8_t* WriteNested(const FieldInfo& f, const Message& nested, uint8_t* begin,
+                                                   uint8_t* pos) {
+  uint8_t* end = pos;
+  pos = WriteFast(f.Nested(), nested, begin, pos);
+  if (!pos) return nullptr;
+  uint64_t len = static_cast<uint64_t>(end - pos);
+  if (static_cast<size_t>(pos - begin) < VarintSize(len) + f.key_size) return nullptr;
+  return PutVarintField(pos, f, len);
+}
+
+// The set member of a oneof `f` held at `p` when that member is a record,
+// else null.
+const FieldInfo* RecordMember(const FieldInfo& f, const void* p) {
+  int which = f.oneof->which(p);
+  if (which <= 0 || f.members[which - 1].kind != Kind::kMessage) return nullptr;
+  return &f.members[which - 1];
+}
+
 // The fast writer: the position stays in a register, and one room check per
 // scalar field covers its key and value; whatever a case does not finish
 // (`break`) goes to the general writer. Returns the new position, or null
@@ -408,14 +439,35 @@ uint8_t* WriteFast(const MessageType& t, const Message& m, uint8_t* begin, uint8
         const Message* nested = f->op == Op::kMessage ? static_cast<const Message*>(p)
                                                       : static_cast<const owned::Holder<Message>*>(p)->base();
         if (!nested) continue;
-        uint8_t* end = pos;
-        pos = WriteFast(f->Nested(), *nested, begin, pos);
+        pos = WriteNested(*f, *nested, begin, pos);
         if (!pos) return nullptr;
-        uint64_t len = static_cast<uint64_t>(end - pos);
-        if (static_cast<size_t>(pos - begin) < VarintSize(len) + f->key_size) return nullptr;
-        pos = PutVarintField(pos, *f, len);
         continue;
       }
+      case Op::kCustom:
+      case Op::kOptionalCustom: {
+        const void* value = f->op == Op::kCustom ? p : f->optional->get(p);
+        if (!value) continue;
+        size_t n = f->custom->size(value);
+        if (room < kScalarRoom || room - kScalarRoom < n) break;
+        pos -= n;
+        f->custom->marshal_to(value, {pos, n});
+        pos = PutVarintField(pos, *f, n);
+        continue;
+      }
+      case Op::kOneof:
+        // A record member: as a nullable record of the member's number.
+        if (const FieldInfo* member = RecordMember(*f, p)) {
+          const void* holder = member->access(const_cast<void*>(p));
+          const Message* nested = static_cast<const owned::Holder<Message>*>(holder)->base();
+          if (!nested) continue;
+          pos = WriteNested(*member, *nested, begin, pos);
+          if (!pos) return nullptr;
+          continue;
+        }
+        break;
+      case Op::kRepeated:
+        if (RepeatedEmpty(*f, p)) continue;
+        break;
       case Op::kGeneral: break;
     }
     pos = WriteGeneral(*f, p, begin, pos);

@@ -137,6 +137,7 @@ struct ListOps {
 // general path.
 enum class Op : uint8_t {
   kGeneral, kFloat, kSigned32, kUnsigned32, kVarint64, kBool, kString, kBytes, kMessage, kOptionalMessage,
+  kCustom, kOptionalCustom, kOneof, kRepeated,
 };
 
 struct FieldInfo;
