@@ -3,7 +3,9 @@
 // lists append, a oneof message member is decoded alone and replaces the
 // oneof only on success. Every malformed input ends in one error value:
 // the schema file's own three values, "unexpected EOF", or a text naming
-// the message or field.
+// the message or field. Plain fields that are well formed take a fast path;
+// anything else, every fault included, goes to the one checked decoder of a
+// field, so that each error has a single source.
 #include <climits>
 #include <cstring>
 #include <map>

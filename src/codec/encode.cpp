@@ -1,7 +1,12 @@
-// Sizing and the exact-size backward encoder. Fields go out in ascending
-// number, each written only when the rules say so: scalars when not zero,
-// nullable records and custom values when set, non-nullable ones always,
-// numbers of a list packed into one record, oneof members when set.
+// Sizing and the backward encoder. Fields go out in ascending number, each
+// written only when the rules say so: scalars when not zero, nullable
+// records and custom values when set, non-nullable ones always, numbers of
+// a list packed into one record, oneof members when set. The writer fills a
+// buffer from its end, so every length goes in front of content already
+// written and one walk over the record both writes and measures it: Marshal
+// writes into a per-thread scratch area and copies the result into a buffer
+// of exactly its size, and only a record too large for that area is sized
+// by a walk of its own first.
 #include <algorithm>
 #include <bit>
 #include <cstring>
