@@ -3,16 +3,18 @@
 #include <grpc/slice.h>
 #include <grpcpp/impl/codegen/client_unary_call.h>
 
+#include "codec/encode.h"
+
 namespace vyn::codec {
 
 grpc::Status SerializeToByteBuffer(const Message& m, grpc::ByteBuffer* out) {
-  size_t size = m.Size();
-  grpc_slice raw = grpc_slice_malloc(size);
-  Result<size_t> n = m.MarshalToSizedBuffer({GRPC_SLICE_START_PTR(raw), size});
-  if (!n.ok()) {
-    grpc_slice_unref(raw);
-    return grpc::Status(grpc::StatusCode::INTERNAL, n.error().Text());
-  }
+  grpc_slice raw = grpc_empty_slice();
+  auto place = [](void* context, size_t size) -> uint8_t* {
+    grpc_slice& slice = *static_cast<grpc_slice*>(context);
+    slice = grpc_slice_malloc(size);
+    return GRPC_SLICE_START_PTR(slice);
+  };
+  if (!internal::EncodeInto(m, place, &raw)) return grpc::Status(grpc::StatusCode::INTERNAL, "proto: no buffer");
   grpc::Slice slice(raw, grpc::Slice::STEAL_REF);
   grpc::ByteBuffer buffer(&slice, 1);
   out->Swap(&buffer);

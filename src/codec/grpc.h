@@ -3,8 +3,8 @@
 // stubs written against `grpc::internal::BlockingUnaryCall<Req, Resp>` (and
 // the stream classes) send and receive our own encoding.
 //
-// Serialising writes the record straight into one slice of exactly its
-// size; deserialising resets the record and decodes the whole buffer, and a
+// Serialising encodes the record once and puts it into one slice of exactly
+// its size; deserialising resets the record and decodes the whole buffer, and a
 // decode error becomes an INTERNAL status carrying the error's text.
 #pragma once
 
