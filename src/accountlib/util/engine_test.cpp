@@ -49,10 +49,10 @@ Error Validate(const Body& b) { return RequireFields({{"ID", b.id.empty()}}); }
 struct Answer {
   std::string name;
 };
-Error Decode(const JSON& j, Answer& a) {
-  FieldReader r(j);
-  r.String("name", a.name);
-  return r.error();
+template <class V, class R>
+  requires FieldsOf<R, Answer>
+void VisitFields(V& visit, R& a) {
+  visit("name", a.name, Omit::kNever);
 }
 
 class EngineTest : public ::testing::Test {
