@@ -1,6 +1,6 @@
 #include "vynctl/util/export.h"
 
-#include "core/types/json_writer.h"
+#include "core/types/record_kinds.h"
 
 namespace vyn::util {
 

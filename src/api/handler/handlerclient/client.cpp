@@ -175,7 +175,9 @@ Result<handler::DryDownlinkResult> ManagerClient::DryDownlinkWithFields(
   vynctx::Context ctx = GetContext();
   handler::DryDownlinkMessage request;
   try {
-    // A std::map keeps the keys in ascending order.
+    // A std::map keeps the keys in ascending order. The JSON library's own
+    // text, not json::Writer's: these are the bytes the Handler is sent, and
+    // the writer escapes <, > and & and writes floats such as 2.0 otherwise.
     request.Fields = nlohmann::json(fields).dump();
   } catch (const nlohmann::json::exception& e) {
     return errors::New(e.what());
