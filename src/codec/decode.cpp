@@ -19,7 +19,15 @@ namespace {
 
 using Bytes = std::span<const uint8_t>;
 
-errors::Error DecodeMessage(const MessageType& t, Message& m, Bytes data, int depth);
+// The elements of one repeated record field of the top record, decoded one
+// at a time into `element` and handed to `take` instead of kept in the list.
+struct Each {
+  int32_t number;
+  Message& element;
+  const ElementSink& take;
+};
+
+errors::Error DecodeMessage(const MessageType& t, Message& m, Bytes data, int depth, const Each* each = nullptr);
 
 // Reads a length and returns the span it covers. The length is the low 32
 // bits of the varint taken as signed: negative, or an end past what a 32-bit
@@ -142,7 +150,8 @@ errors::Error DecodeEntry(std::map<std::string, std::string>& map, Bytes entry, 
 
 // A length-delimited value of field `f` held at `p` (for a member, `p` is
 // the oneof variant).
-errors::Error DecodeDelimited(const FieldInfo& f, void* p, Bytes value, const SchemaFile& file, int depth) {
+errors::Error DecodeDelimited(const FieldInfo& f, void* p, Bytes value, const SchemaFile& file, int depth,
+                              const Each* each) {
   if (f.label == Label::kMember) {
     if (f.kind == Kind::kMessage) {
       // Decoded alone; replaces the member only when it decodes.
@@ -165,6 +174,11 @@ errors::Error DecodeDelimited(const FieldInfo& f, void* p, Bytes value, const Sc
       else static_cast<std::vector<uint8_t>*>(p)->assign(value.begin(), value.end());
       return {};
     case Kind::kMessage: {
+      if (each && f.label == Label::kRepeated && f.number == each->number) {
+        each->element.Reset();
+        if (errors::Error err = DecodeMessage(f.Nested(), each->element, value, depth + 1)) return err;
+        return each->take(value, each->element);
+      }
       Message* target = nullptr;
       if (f.label == Label::kOptional) target = static_cast<owned::Holder<Message>*>(p)->Ensure(f.Nested());
       else if (f.label == Label::kRepeated) target = static_cast<Message*>(f.list->append(p));
@@ -189,7 +203,7 @@ errors::Error WrongWireType(int wire, const FieldInfo& f) {
   return errors::New("proto: wrong wireType = " + std::to_string(wire) + " for field " + f.name);
 }
 
-errors::Error DecodeMessage(const MessageType& t, Message& m, Bytes data, int depth) {
+errors::Error DecodeMessage(const MessageType& t, Message& m, Bytes data, int depth, const Each* each) {
   if (depth > kMaxDepth) return ErrTooDeep();
   const SchemaFile& file = *t.file;
   Reader r(data);
@@ -219,7 +233,7 @@ errors::Error DecodeMessage(const MessageType& t, Message& m, Bytes data, int de
     if (wire == kLengthDelimited) {
       Bytes value;
       if (errors::Error err = ReadLength(r, file, &value)) return err;
-      if (errors::Error err = DecodeDelimited(f, p, value, file, depth)) return err;
+      if (errors::Error err = DecodeDelimited(f, p, value, file, depth, each)) return err;
     } else if (wire == kFixed32) {
       uint32_t bits = 0;
       if (errors::Error err = r.Fixed32(&bits)) return err;
@@ -285,5 +299,11 @@ errors::Error Skip(Bytes data, const SchemaFile& file, int64_t* length) {
 }
 
 errors::Error Message::Unmarshal(std::span<const uint8_t> data) { return DecodeMessage(Type(), *this, data, 0); }
+
+errors::Error UnmarshalEach(Message& m, std::span<const uint8_t> data, int32_t number, Message& element,
+                            const ElementSink& take) {
+  const Each each{number, element, take};
+  return DecodeMessage(m.Type(), m, data, 0, &each);
+}
 
 }  // namespace vyn::codec
