@@ -33,6 +33,12 @@ namespace vyn::json {
 class Writer {
  public:
   explicit Writer(ControlEscapes controls = ControlEscapes::kUnicode) : controls_(controls) {}
+  // Writes on at the end of `out` (which must outlive the writer) rather
+  // than into a text of its own: for callers that gather many documents in
+  // one buffer.
+  Writer(std::string& out, ControlEscapes controls) : controls_(controls), out_(&out) {}
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
 
   void BeginObject();
   void EndObject();
@@ -65,9 +71,9 @@ class Writer {
   // A list of texts; an absent list is written as null.
   void StringList(const std::optional<std::vector<std::string>>& list);
 
-  // The text written so far.
-  const std::string& Text() const { return out_; }
-  const std::string& str() const { return out_; }
+  // The text written so far (with a text given, all of that text).
+  const std::string& Text() const { return *out_; }
+  const std::string& str() const { return *out_; }
   // Appends the final line feed and returns the whole text.
   std::string Finish();
   // The first value that could not be written, or no error.
@@ -78,9 +84,10 @@ class Writer {
   void Float(double v, bool is32);
 
   ControlEscapes controls_;
-  std::string out_;
+  std::string own_;
+  std::string* out_ = &own_;
   // Per open container: whether a value was already written in it.
-  std::vector<bool> has_value_;
+  std::vector<char> has_value_;
   bool after_key_ = false;
   errors::Error error_;
 };

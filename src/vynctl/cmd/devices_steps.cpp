@@ -11,14 +11,14 @@ std::string DeviceIDOrFatal(const Invocation& c, std::string_view name) {
   return *id;
 }
 
-std::vector<handler::Device> DevicesOrFatal(const util::ConnPtr& conn, handlerclient::ManagerClient& manager,
-                                            const std::string& app_id, const std::string& message) {
-  Result<std::vector<handler::Device>> devices = manager.GetDevicesForApplication(app_id, 0, 0);
-  if (!devices.ok()) {
+handler::EncodedDevices DevicesOrFatal(const util::ConnPtr& conn, handlerclient::ManagerClient& manager,
+                                       const std::string& app_id, const std::string& message) {
+  handler::EncodedDevices devices;
+  if (errors::Error err = manager.GetDevicesForApplication(app_id, 0, 0, devices)) {
     util::CloseConn(conn);
-    log::Fatal(ctx, message, devices.error());
+    log::Fatal(ctx, message, err);
   }
-  return std::move(*devices);
+  return devices;
 }
 
 }  // namespace vyn::cmd

@@ -1,6 +1,11 @@
 #include "vynctl/util/export.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "core/types/json_writer.h"
+#include "utils/files/system_error.h"
 
 namespace vyn::util {
 
@@ -117,13 +122,23 @@ Result<std::string> getOption(const std::vector<std::string>& options, std::stri
 }
 
 Result<v3Device> exportV3Device(const handler::Device& device, std::string_view frequencyPlanID) {
+  v3Device out;
+  if (errors::Error err = exportV3Device(device, frequencyPlanID, out)) return err;
+  return out;
+}
+
+errors::Error exportV3Device(const handler::Device& device, std::string_view frequencyPlanID, v3Device& out) {
   Result<std::string> plan = getOption(FrequencyPlans(), frequencyPlanID);
   if (!plan.ok()) return plan.error();
 
+  // Every field is set anew, through assignments that keep the texts'
+  // storage of the record's earlier use.
   const protocol::lorawan::Device* dev = device.GetLoRaWANDevice();
-  v3Device out;
-  out.IDs.DeviceID = device.GetDevID();
-  out.IDs.ApplicationIDs.ApplicationID = device.GetAppID();
+  out.IDs.DeviceID.assign(device.GetDevID());
+  out.IDs.ApplicationIDs.ApplicationID.assign(device.GetAppID());
+  out.IDs.DevEUI.clear();
+  out.IDs.JoinEUI.clear();
+  out.IDs.DevAddr.clear();
   if (dev != nullptr) {
     out.IDs.DevEUI = dev->GetDevEUI().String();
     out.IDs.JoinEUI = dev->GetAppEUI().String();
@@ -131,6 +146,7 @@ Result<v3Device> exportV3Device(const handler::Device& device, std::string_view 
 
   // Comparisons with 0 are false for NaN, so a NaN position counts as set
   // and later fails the write rather than silently vanishing.
+  out.Locations.clear();
   if (!(device.GetLatitude() == 0) || !(device.GetLongitude() == 0)) {
     out.Locations["user"] = v3DeviceLocation{
         .Latitude = device.GetLatitude(),
@@ -140,38 +156,44 @@ Result<v3Device> exportV3Device(const handler::Device& device, std::string_view 
     };
   }
 
-  out.Name = device.GetDevID();
-  out.Description = device.GetDescription();
+  out.Name.assign(device.GetDevID());
+  out.Description.assign(device.GetDescription());
   out.Attributes = device.GetAttributes();
 
+  out.SupportsJoin = false;
+  out.RootKeys.reset();
   if (hasAppKey(dev)) {
     out.RootKeys = v3DeviceRootKeys{.AppKey = {.Key = dev->GetAppKey().String()}};
     out.SupportsJoin = true;
   }
+  out.DevAddr.clear();
+  out.Session.reset();
   if (hasSession(dev)) {
     out.DevAddr = dev->GetDevAddr().String();
-    v3DeviceSession session;
+    v3DeviceSession& session = out.Session.emplace();
     session.DevAddr = out.DevAddr;
     session.Keys.AppSKey.Key = dev->GetAppSKey().String();  // empty text when all zero
     session.Keys.FNwkSIntKey.Key = dev->GetNwkSKey().String();
     session.LastFCntUp = dev->GetFCntUp();
     session.LastNFCntDown = dev->GetFCntDown();
-    out.Session = session;
   }
+  out.NetID.clear();
 
-  out.MACSettings.Rx1Delay.Value = "RX_DELAY_1";
-  if (dev != nullptr) {
-    out.MACSettings.Supports32BitFCnt = dev->GetUses32BitFCnt();
-    out.MACSettings.ResetsFCnt = dev->GetDisableFCntCheck();
-  }
-  out.MACVersion = "MAC_V1_0_2";
-  out.PHYVersion = "PHY_V1_0_2_REV_B";
-  out.FrequencyPlanID = *plan;
-  return out;
+  out.MACSettings.Rx1Delay.Value.assign("RX_DELAY_1");
+  out.MACSettings.Supports32BitFCnt = dev != nullptr && dev->GetUses32BitFCnt();
+  out.MACSettings.ResetsFCnt = dev != nullptr && dev->GetDisableFCntCheck();
+  out.MACSettings.FactoryPresetFrequencies.clear();
+  out.MACVersion.assign("MAC_V1_0_2");
+  out.PHYVersion.assign("PHY_V1_0_2_REV_B");
+  out.FrequencyPlanID.assign(*plan);
+  return {};
 }
 
-Result<std::string> MarshalV3Device(const v3Device& d) {
-  json::Writer w(types::kRecordEscapes);
+namespace {
+
+// Writes the record at the end of `out`; on an error, what it wrote stays.
+errors::Error WriteRecord(std::string& out, const v3Device& d) {
+  json::Writer w(out, types::kRecordEscapes);
   w.BeginObject();
   writeIDs(w, d.IDs);
   writeStringIfSet(w, "name", d.Name);
@@ -216,16 +238,61 @@ Result<std::string> MarshalV3Device(const v3Device& d) {
   writeMACSettings(w, d.MACSettings);
   if (d.Session) writeSession(w, *d.Session);
   w.EndObject();
-  if (w.error()) return w.error();
-  return w.Text();
+  return w.error();
+}
+
+}  // namespace
+
+Result<std::string> MarshalV3Device(const v3Device& device) {
+  std::string text;
+  if (errors::Error err = WriteRecord(text, device)) return err;
+  return text;
+}
+
+errors::Error AppendV3Device(std::string& out, const v3Device& device) {
+  const size_t start = out.size();
+  if (errors::Error err = WriteRecord(out, device)) {
+    out.resize(start);
+    return err;
+  }
+  out += '\n';
+  return {};
 }
 
 errors::Error WriteV3Device(std::ostream& out, const v3Device& device) {
-  Result<std::string> line = MarshalV3Device(device);
-  if (!line.ok()) return line.error();
-  out << *line << '\n';
+  std::string line;
+  if (errors::Error err = AppendV3Device(line, device)) return err;
+  out << line;
   out.flush();
   if (!out) return errors::New("could not write the device record");
+  return {};
+}
+
+namespace {
+constexpr size_t kPiece = 64 << 10;
+}  // namespace
+
+V3Writer::V3Writer(int fd, std::string name) : fd_(fd), name_(std::move(name)) { held_.reserve(kPiece + 4096); }
+
+errors::Error V3Writer::Write(const v3Device& device) {
+  if (errors::Error err = AppendV3Device(held_, device)) return err;
+  if (held_.size() >= kPiece) return Flush();
+  return {};
+}
+
+errors::Error V3Writer::Flush() {
+  std::string_view rest = held_;
+  while (!rest.empty()) {
+    const ssize_t n = ::write(fd_, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int code = n < 0 ? errno : EIO;
+      held_.clear();
+      return files::SystemError("write", name_, code);
+    }
+    rest.remove_prefix(static_cast<size_t>(n));
+  }
+  held_.clear();
   return {};
 }
 
