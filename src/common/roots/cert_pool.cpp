@@ -179,6 +179,8 @@ int CertPool::Size() const {
 }
 
 errors::Error CertPool::VerifyServer(std::string_view chain_pem, std::string_view host) const {
+  // An IPv6 address may come in the brackets of its target form.
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
   const std::string name(host);
   if (name.empty()) return errors::New("tls: no server name to check");
   // A server that presents the very certificate the pool holds (an

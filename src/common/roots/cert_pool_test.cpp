@@ -36,6 +36,7 @@ class Certificates {
     const std::string server = "subjectAltName=DNS:localhost,IP:127.0.0.1";
     Sign("leaf", "root", "/CN=localhost", server);
     Sign("leaf-inter", "inter", "/CN=localhost", server);
+    Sign("leaf6", "root", "/CN=localhost", "subjectAltName=IP:::1");
     Sign("client-only", "root", "/CN=localhost", server + "\nextendedKeyUsage=clientAuth");
     Sign("wildcard", "root", "/CN=wildcard", "subjectAltName=DNS:*.vynmesh.test,DNS:f*.example.test");
   }
@@ -92,6 +93,8 @@ TEST(VerifyServer, ChainsNamesAndUses) {
   const std::vector<Case> cases = {
       {"signed by a root of the pool", {c["root"]}, {}, c["leaf"], "localhost", "ok"},
       {"checked against an IP address", {c["root"]}, {}, c["leaf"], "127.0.0.1", "ok"},
+      {"an IPv6 address in brackets", {c["root"]}, {}, c["leaf6"], "[::1]", "ok"},
+      {"an IPv6 address", {c["root"]}, {}, c["leaf6"], "::1", "ok"},
       {"a root among unchecked blocks", {}, {c["other"], unreadable, c["root"]}, c["leaf"], "localhost", "ok"},
       {"the server's own certificate trusted", {c["leaf"]}, {}, c["leaf"], "localhost", "ok"},
       {"through the intermediate it presents",

@@ -46,6 +46,12 @@ void Writer::Key(std::string_view key) {
   after_key_ = true;
 }
 
+void Writer::Key(const Name& key) {
+  Separate();
+  *out_ += key.Quoted();
+  after_key_ = true;
+}
+
 void Writer::String(std::string_view s) {
   Separate();
   AppendQuoted(*out_, s, controls_);

@@ -30,6 +30,34 @@
 
 namespace vyn::json {
 
+// A key known when the program is built, quoted then: writing it costs one
+// copy and no escaping. Only keys that need no escape compile.
+//
+//   w.Key(json::Name("dev_eui"));
+class Name {
+ public:
+  template <size_t N>
+  explicit consteval Name(const char (&key)[N]) : size_(N + 2) {  // the quotes and ":" beside the N - 1 characters
+    static_assert(N + 2 <= sizeof text_, "key too long for a Name");
+    text_[0] = '"';
+    for (size_t i = 0; i + 1 < N; ++i) {
+      const char c = key[i];
+      if (c < 0x20 || c == '"' || c == '\\' || c == '<' || c == '>' || c == '&' || c == 0x7F) {
+        throw "a key that needs escaping cannot be a Name";
+      }
+      text_[i + 1] = c;
+    }
+    text_[N] = '"';
+    text_[N + 1] = ':';
+  }
+  // The key quoted and followed by ":".
+  std::string_view Quoted() const { return {text_, size_}; }
+
+ private:
+  char text_[48] = {};
+  size_t size_;
+};
+
 class Writer {
  public:
   explicit Writer(ControlEscapes controls = ControlEscapes::kUnicode) : controls_(controls) {}
@@ -46,6 +74,7 @@ class Writer {
   void EndArray();
   // The key of the next member; must be inside an object.
   void Key(std::string_view key);
+  void Key(const Name& key);
 
   void String(std::string_view s);
   void Bool(bool v);

@@ -100,10 +100,12 @@ TEST(Writer, WritesOnAtTheEndOfAGivenText) {
     w.BeginObject();
     w.StringMember("b", "\f<");
     w.IntMember("n", -9223372036854775807 - 1);
+    w.Key(Name("quoted_when_built"));
+    w.Bool(false);
     w.EndObject();
     EXPECT_EQ(&w.Text(), &text);
   }
-  EXPECT_EQ(text, "{\"a\":1}\n{\"b\":\"\\f\\u003c\",\"n\":-9223372036854775808}");
+  EXPECT_EQ(text, "{\"a\":1}\n{\"b\":\"\\f\\u003c\",\"n\":-9223372036854775808,\"quoted_when_built\":false}");
 }
 
 TEST(Writer, MembersBytesAndNesting) {

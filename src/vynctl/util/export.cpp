@@ -18,66 +18,68 @@ bool hasSession(const protocol::lorawan::Device* dev) {
   return dev != nullptr && !dev->GetDevAddr().IsEmpty() && !dev->GetNwkSKey().IsEmpty();
 }
 
-void writeKey(json::Writer& w, std::string_view name, const v3DeviceKey& key) {
+using json::Name;
+
+void writeKey(json::Writer& w, const Name& name, const v3DeviceKey& key) {
   w.Key(name);
   w.BeginObject();
-  w.Key("key");
+  w.Key(Name("key"));
   w.String(key.Key);
   w.EndObject();
 }
 
-void writeStringIfSet(json::Writer& w, std::string_view name, const std::string& value) {
+void writeStringIfSet(json::Writer& w, const Name& name, const std::string& value) {
   if (value.empty()) return;
   w.Key(name);
   w.String(value);
 }
 
 void writeIDs(json::Writer& w, const v3DeviceIDs& ids) {
-  w.Key("ids");
+  w.Key(Name("ids"));
   w.BeginObject();
-  w.Key("device_id");
+  w.Key(Name("device_id"));
   w.String(ids.DeviceID);
-  w.Key("application_ids");
+  w.Key(Name("application_ids"));
   w.BeginObject();
-  writeStringIfSet(w, "application_id", ids.ApplicationIDs.ApplicationID);
+  writeStringIfSet(w, Name("application_id"), ids.ApplicationIDs.ApplicationID);
   w.EndObject();
-  writeStringIfSet(w, "dev_eui", ids.DevEUI);
-  writeStringIfSet(w, "join_eui", ids.JoinEUI);
-  writeStringIfSet(w, "dev_addr", ids.DevAddr);
+  writeStringIfSet(w, Name("dev_eui"), ids.DevEUI);
+  writeStringIfSet(w, Name("join_eui"), ids.JoinEUI);
+  writeStringIfSet(w, Name("dev_addr"), ids.DevAddr);
   w.EndObject();
 }
 
 void writeLocation(json::Writer& w, const v3DeviceLocation& loc) {
   w.BeginObject();
   if (loc.Latitude != 0) {
-    w.Key("latitude");
+    w.Key(Name("latitude"));
     w.Float64(loc.Latitude);
   }
   if (loc.Longitude != 0) {
-    w.Key("longitude");
+    w.Key(Name("longitude"));
     w.Float64(loc.Longitude);
   }
   if (loc.Altitude != 0) {
-    w.Key("altitude");
+    w.Key(Name("altitude"));
     w.Int(loc.Altitude);
   }
-  writeStringIfSet(w, "source", loc.Source);
+  writeStringIfSet(w, Name("source"), loc.Source);
   w.EndObject();
 }
 
 void writeMACSettings(json::Writer& w, const v3DeviceMACSettings& mac) {
-  w.Key("mac_settings");
+  w.Key(Name("mac_settings"));
   w.BeginObject();
-  w.Key("rx1_delay");
+  w.Key(Name("rx1_delay"));
   w.BeginObject();
-  writeStringIfSet(w, "value", mac.Rx1Delay.Value);
+  writeStringIfSet(w, Name("value"), mac.Rx1Delay.Value);
   w.EndObject();
-  w.Key("supports_32_bit_f_cnt");
+  w.Key(Name("supports_32_bit_f_cnt"));
   w.Bool(mac.Supports32BitFCnt);
-  w.Key("resets_f_cnt");
+  w.Key(Name("resets_f_cnt"));
   w.Bool(mac.ResetsFCnt);
   if (!mac.FactoryPresetFrequencies.empty()) {
-    w.Key("factory_preset_frequencies");
+    w.Key(Name("factory_preset_frequencies"));
     w.BeginArray();
     for (uint64_t f : mac.FactoryPresetFrequencies) w.Uint(f);
     w.EndArray();
@@ -86,18 +88,18 @@ void writeMACSettings(json::Writer& w, const v3DeviceMACSettings& mac) {
 }
 
 void writeSession(json::Writer& w, const v3DeviceSession& s) {
-  w.Key("session");
+  w.Key(Name("session"));
   w.BeginObject();
-  w.Key("dev_addr");
+  w.Key(Name("dev_addr"));
   w.String(s.DevAddr);
-  w.Key("keys");
+  w.Key(Name("keys"));
   w.BeginObject();
-  writeKey(w, "app_s_key", s.Keys.AppSKey);
-  writeKey(w, "f_nwk_s_int_key", s.Keys.FNwkSIntKey);
+  writeKey(w, Name("app_s_key"), s.Keys.AppSKey);
+  writeKey(w, Name("f_nwk_s_int_key"), s.Keys.FNwkSIntKey);
   w.EndObject();
-  w.Key("last_f_cnt_up");
+  w.Key(Name("last_f_cnt_up"));
   w.Uint(s.LastFCntUp);
-  w.Key("last_n_f_cnt_down");
+  w.Key(Name("last_n_f_cnt_down"));
   w.Uint(s.LastNFCntDown);
   w.EndObject();
 }
@@ -196,10 +198,10 @@ errors::Error WriteRecord(std::string& out, const v3Device& d) {
   json::Writer w(out, types::kRecordEscapes);
   w.BeginObject();
   writeIDs(w, d.IDs);
-  writeStringIfSet(w, "name", d.Name);
-  writeStringIfSet(w, "description", d.Description);
+  writeStringIfSet(w, Name("name"), d.Name);
+  writeStringIfSet(w, Name("description"), d.Description);
   if (!d.Attributes.empty()) {
-    w.Key("attributes");
+    w.Key(Name("attributes"));
     w.BeginObject();
     for (const auto& [name, value] : d.Attributes) {
       w.Key(name);
@@ -207,9 +209,9 @@ errors::Error WriteRecord(std::string& out, const v3Device& d) {
     }
     w.EndObject();
   }
-  writeStringIfSet(w, "dev_addr", d.DevAddr);
+  writeStringIfSet(w, Name("dev_addr"), d.DevAddr);
   if (!d.Locations.empty()) {
-    w.Key("locations");
+    w.Key(Name("locations"));
     w.BeginObject();
     for (const auto& [name, loc] : d.Locations) {
       w.Key(name);
@@ -217,22 +219,22 @@ errors::Error WriteRecord(std::string& out, const v3Device& d) {
     }
     w.EndObject();
   }
-  w.Key("lorawan_version");
+  w.Key(Name("lorawan_version"));
   w.String(d.MACVersion);
-  w.Key("lorawan_phy_version");
+  w.Key(Name("lorawan_phy_version"));
   w.String(d.PHYVersion);
-  w.Key("frequency_plan_id");
+  w.Key(Name("frequency_plan_id"));
   w.String(d.FrequencyPlanID);
-  w.Key("supports_join");
+  w.Key(Name("supports_join"));
   w.Bool(d.SupportsJoin);
   if (d.RootKeys) {
-    w.Key("root_keys");
+    w.Key(Name("root_keys"));
     w.BeginObject();
-    writeKey(w, "app_key", d.RootKeys->AppKey);
+    writeKey(w, Name("app_key"), d.RootKeys->AppKey);
     w.EndObject();
   }
   if (!d.NetID.empty()) {
-    w.Key("net_id");
+    w.Key(Name("net_id"));
     w.Bytes(d.NetID);
   }
   writeMACSettings(w, d.MACSettings);

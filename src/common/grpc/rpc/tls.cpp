@@ -3,23 +3,42 @@
 #include <grpcpp/security/tls_certificate_verifier.h>
 #include <grpcpp/security/tls_credentials_options.h>
 
+#include <mutex>
+
 #include "common/grpc/rpc/runtime.h"
 
 namespace vyn::rpc::internal {
 namespace {
 
+std::mutex& HandOver() {
+  static std::mutex mu;
+  return mu;
+}
+
 // Checks the server's certificates against the dial's roots once the TLS
 // handshake has them: a chain to one of the roots, naming the server the
 // runtime checks (the host of the target, or the configured server name).
+//
+// The check is made on the dialling thread and run on one of the runtime's,
+// handed over by the runtime's own locks, which a thread checker does not
+// see; the lock below hands over all that was made before it (the check,
+// its roots) in a way that one sees too.
 class RootsVerifier final : public grpc::experimental::ExternalCertificateVerifier {
  public:
-  explicit RootsVerifier(std::shared_ptr<roots::CertPool> roots) : roots_(std::move(roots)) {}
+  explicit RootsVerifier(std::shared_ptr<roots::CertPool> roots) : roots_(std::move(roots)) {
+    std::lock_guard lock(HandOver());
+  }
 
   bool Verify(grpc::experimental::TlsCustomVerificationCheckRequest* request, std::function<void(grpc::Status)>,
               grpc::Status* sync_status) override {
+    std::shared_ptr<roots::CertPool> roots;
+    {
+      std::lock_guard lock(HandOver());
+      roots = roots_;
+    }
     const grpc::string_ref chain = request->peer_cert_full_chain();
     const grpc::string_ref name = request->target_name();
-    errors::Error err = roots_->VerifyServer({chain.data(), chain.size()}, {name.data(), name.size()});
+    errors::Error err = roots->VerifyServer({chain.data(), chain.size()}, {name.data(), name.size()});
     *sync_status = err ? grpc::Status(grpc::StatusCode::UNAVAILABLE, err.Text()) : grpc::Status::OK;
     return true;  // answered at once
   }
