@@ -115,8 +115,9 @@ class Writer {
   ControlEscapes controls_;
   std::string own_;
   std::string* out_ = &own_;
-  // Per open container: whether a value was already written in it.
-  std::vector<char> has_value_;
+  // Per open container: whether a value was already written in it (a text,
+  // so that the few levels of a record need no allocation).
+  std::string has_value_;
   bool after_key_ = false;
   errors::Error error_;
 };
