@@ -21,7 +21,15 @@ namespace {
 
 using Bytes = std::span<const uint8_t>;
 
-errors::Error DecodeMessage(const MessageType& t, Message& m, Bytes data, int depth);
+// The elements of one repeated record field of the top record, decoded one
+// at a time into `element` and handed to `take` instead of kept in the list.
+struct Each {
+  int32_t number;
+  Message& element;
+  const ElementSink& take;
+};
+
+errors::Error DecodeMessage(const MessageType& t, Message& m, Bytes data, int depth, const Each* each = nullptr);
 
 // Reads a length and returns the span it covers. The length is the low 32
 // bits of the varint taken as signed: negative, or an end past what a 32-bit
@@ -144,7 +152,8 @@ errors::Error DecodeEntry(std::map<std::string, std::string>& map, Bytes entry, 
 
 // A length-delimited value of field `f` held at `p` (for a member, `p` is
 // the oneof variant).
-errors::Error DecodeDelimited(const FieldInfo& f, void* p, Bytes value, const SchemaFile& file, int depth) {
+errors::Error DecodeDelimited(const FieldInfo& f, void* p, Bytes value, const SchemaFile& file, int depth,
+                              const Each* each) {
   if (f.label == Label::kMember) {
     if (f.kind == Kind::kMessage) {
       // Decoded alone; replaces the member only when it decodes.
@@ -167,6 +176,11 @@ errors::Error DecodeDelimited(const FieldInfo& f, void* p, Bytes value, const Sc
       else static_cast<std::vector<uint8_t>*>(p)->assign(value.begin(), value.end());
       return {};
     case Kind::kMessage: {
+      if (each && f.label == Label::kRepeated && f.number == each->number) {
+        each->element.Reset();
+        if (errors::Error err = DecodeMessage(f.Nested(), each->element, value, depth + 1)) return err;
+        return each->take(value, each->element);
+      }
       Message* target = nullptr;
       if (f.label == Label::kOptional) target = static_cast<owned::Holder<Message>*>(p)->Ensure(f.Nested());
       else if (f.label == Label::kRepeated) target = static_cast<Message*>(f.list->append(p));
@@ -194,7 +208,7 @@ errors::Error WrongWireType(int wire, const FieldInfo& f) {
 // Decodes the one field that starts at the reader's position, with every
 // check and error text of the wire rules; the fast path below hands over
 // whatever it does not finish itself.
-errors::Error DecodeField(const MessageType& t, Message& m, Reader& r, Bytes data, int depth) {
+errors::Error DecodeField(const MessageType& t, Message& m, Reader& r, Bytes data, int depth, const Each* each) {
   const SchemaFile& file = *t.file;
   size_t start = r.position();
   uint64_t key = 0;
@@ -221,7 +235,7 @@ errors::Error DecodeField(const MessageType& t, Message& m, Reader& r, Bytes dat
   if (wire == kLengthDelimited) {
     Bytes value;
     if (errors::Error err = ReadLength(r, file, &value)) return err;
-    return DecodeDelimited(f, p, value, file, depth);
+    return DecodeDelimited(f, p, value, file, depth, each);
   }
   if (wire == kFixed32) {
     uint32_t bits = 0;
@@ -337,7 +351,7 @@ inline const uint8_t* DecodeFast(const MessageType& t, char* base, const uint8_t
   }
 }
 
-errors::Error DecodeMessage(const MessageType& t, Message& m, Bytes data, int depth) {
+errors::Error DecodeMessage(const MessageType& t, Message& m, Bytes data, int depth, const Each* each) {
   if (depth > kMaxDepth) return ErrTooDeep();
   char* base = reinterpret_cast<char*>(&m);
   const uint8_t* const begin = data.data();
@@ -352,7 +366,7 @@ errors::Error DecodeMessage(const MessageType& t, Message& m, Bytes data, int de
     if (err) return err;
     Reader r(data);
     r.Seek(static_cast<size_t>(p - begin));
-    if ((err = DecodeField(t, m, r, data, depth))) return err;
+    if ((err = DecodeField(t, m, r, data, depth, each))) return err;
     p = begin + r.position();
   }
   if (p > end) return ErrUnexpectedEOF();
@@ -404,5 +418,11 @@ errors::Error Skip(Bytes data, const SchemaFile& file, int64_t* length) {
 }
 
 errors::Error Message::Unmarshal(std::span<const uint8_t> data) { return DecodeMessage(Type(), *this, data, 0); }
+
+errors::Error UnmarshalEach(Message& m, std::span<const uint8_t> data, int32_t number, Message& element,
+                            const ElementSink& take) {
+  const Each each{number, element, take};
+  return DecodeMessage(m.Type(), m, data, 0, &each);
+}
 
 }  // namespace vyn::codec

@@ -1,6 +1,7 @@
 #include "codec/grpc.h"
 
 #include <grpc/slice.h>
+#include <malloc.h>
 #include <grpcpp/impl/codegen/client_unary_call.h>
 
 #include "codec/encode.h"
@@ -21,6 +22,52 @@ grpc::Status SerializeToByteBuffer(const Message& m, grpc::ByteBuffer* out) {
   return grpc::Status::OK;
 }
 
+namespace {
+
+// The bytes of `slices` in one buffer; each slice is let go once copied.
+std::vector<uint8_t> Join(std::vector<grpc::Slice>& slices, size_t length) {
+  std::vector<uint8_t> joined;
+  joined.reserve(length);
+  for (grpc::Slice& s : slices) {
+    joined.insert(joined.end(), s.begin(), s.end());
+    s = grpc::Slice();
+  }
+  return joined;
+}
+
+// As Join, for an answer that may be large: the memory of the copied
+// slices goes back to the system as the copy grows, so that the answer is
+// not held twice over. (Freed memory would otherwise stay with the
+// allocator, which returns little of it by itself.)
+std::vector<uint8_t> JoinReleasing(std::vector<grpc::Slice>& slices, size_t length) {
+  constexpr size_t kStep = 1 << 20;
+  std::vector<uint8_t> joined;
+  joined.reserve(length);
+  size_t released = 0;
+  for (grpc::Slice& s : slices) {
+    joined.insert(joined.end(), s.begin(), s.end());
+    s = grpc::Slice();
+    if (joined.size() - released >= kStep) {
+      malloc_trim(0);
+      released = joined.size();
+    }
+  }
+  return joined;
+}
+
+}  // namespace
+
+grpc::Status TakeBytes(grpc::ByteBuffer* in, std::vector<uint8_t>* out) {
+  if (in == nullptr || !in->Valid()) return grpc::Status(grpc::StatusCode::INTERNAL, "No payload");
+  std::vector<grpc::Slice> slices;
+  grpc::Status dumped = in->Dump(&slices);
+  if (!dumped.ok()) return dumped;
+  const size_t length = in->Length();
+  in->Clear();
+  *out = JoinReleasing(slices, length);
+  return grpc::Status::OK;
+}
+
 grpc::Status DeserializeFromByteBuffer(grpc::ByteBuffer* in, Message* m) {
   if (in == nullptr || !in->Valid()) return grpc::Status(grpc::StatusCode::INTERNAL, "No payload");
   m->Reset();
@@ -31,10 +78,7 @@ grpc::Status DeserializeFromByteBuffer(grpc::ByteBuffer* in, Message* m) {
   if (slices.size() == 1) {
     err = m->Unmarshal({slices[0].begin(), slices[0].size()});
   } else {
-    std::vector<uint8_t> joined;
-    joined.reserve(in->Length());
-    for (const grpc::Slice& s : slices) joined.insert(joined.end(), s.begin(), s.end());
-    err = m->Unmarshal(joined);
+    err = m->Unmarshal(Join(slices, in->Length()));
   }
   in->Clear();
   if (err) return grpc::Status(grpc::StatusCode::INTERNAL, err.Text());

@@ -26,6 +26,10 @@ namespace vyn::codec {
 grpc::Status SerializeToByteBuffer(const Message& m, grpc::ByteBuffer* out);
 // Resets `m` and decodes the buffer into it.
 grpc::Status DeserializeFromByteBuffer(grpc::ByteBuffer* in, Message* m);
+// Moves the bytes of the buffer into `out` as one piece, letting go of the
+// buffer's own slices as it goes; the buffer is left empty. Fails with
+// INTERNAL "No payload" for an invalid buffer.
+grpc::Status TakeBytes(grpc::ByteBuffer* in, std::vector<uint8_t>* out);
 
 // A blocking unary call with our records. Unlike the runtime's own unary
 // call, which reports a reply that fails to decode as UNIMPLEMENTED "No
