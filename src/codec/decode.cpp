@@ -3,9 +3,12 @@
 // lists append, a oneof message member is decoded alone and replaces the
 // oneof only on success. Every malformed input ends in one error value:
 // the schema file's own three values, "unexpected EOF", or a text naming
-// the message or field. Plain fields that are well formed take a fast path;
-// anything else, every fault included, goes to the one checked decoder of a
-// field, so that each error has a single source.
+// the message or field. Fields that are well formed take a fast path, which
+// hands a length-delimited value to the one decoder of values; anything
+// else, every fault included, goes to the one checked decoder of a field,
+// so that each error has a single source. The same walk also runs without a
+// record (`Walk::kCheck`): every step and error as in decoding, nothing
+// stored.
 #include <climits>
 #include <cstring>
 #include <map>
@@ -21,15 +24,31 @@ namespace {
 
 using Bytes = std::span<const uint8_t>;
 
-// The elements of one repeated record field of the top record, decoded one
-// at a time into `element` and handed to `take` instead of kept in the list.
-struct Each {
+// What a walk does with the values it reads: stores them into the record
+// (kBuild), or only checks that they decode, with the very steps and errors
+// of decoding (kCheck, where there is no record and every field pointer is
+// null).
+enum class Walk { kBuild, kCheck };
+
+// The elements of one repeated record field of the top record, handed one
+// at a time to `take` instead of kept in the list: decoded into `element`
+// (kBuild), or checked (kCheck).
+template <Walk W>
+struct Each;
+template <>
+struct Each<Walk::kBuild> {
   int32_t number;
   Message& element;
   const ElementSink& take;
 };
+template <>
+struct Each<Walk::kCheck> {
+  int32_t number;
+  const EncodedSink& take;
+};
 
-errors::Error DecodeMessage(const MessageType& t, Message& m, Bytes data, int depth, const Each* each = nullptr);
+template <Walk W>
+errors::Error DecodeMessage(const MessageType& t, Message* m, Bytes data, int depth, const Each<W>* each = nullptr);
 
 // Reads a length and returns the span it covers. The length is the low 32
 // bits of the varint taken as signed: negative, or an end past what a 32-bit
@@ -94,30 +113,36 @@ void ReserveFor(void* list, Bytes run, bool fixed) {
 }
 
 // One packed run: every element must end inside the run.
+template <Walk W>
 errors::Error DecodePacked(const FieldInfo& f, void* list, Bytes run, const SchemaFile& file) {
+  constexpr bool kBuild = W == Walk::kBuild;
   Reader r(run);
   if (f.kind == Kind::kFloat) {
-    ReserveFor<float>(list, run, true);
+    if constexpr (kBuild) ReserveFor<float>(list, run, true);
     while (!r.done()) {
       uint32_t bits = 0;
       if (errors::Error err = r.Fixed32(&bits)) return err;
-      float v;
-      std::memcpy(&v, &bits, 4);
-      static_cast<std::vector<float>*>(list)->push_back(v);
+      if constexpr (kBuild) {
+        float v;
+        std::memcpy(&v, &bits, 4);
+        static_cast<std::vector<float>*>(list)->push_back(v);
+      }
     }
     return {};
   }
-  switch (f.kind) {
-    case Kind::kInt32: ReserveFor<int32_t>(list, run, false); break;
-    case Kind::kInt64: ReserveFor<int64_t>(list, run, false); break;
-    case Kind::kUint32: ReserveFor<uint32_t>(list, run, false); break;
-    case Kind::kUint64: ReserveFor<uint64_t>(list, run, false); break;
-    default: break;
+  if constexpr (kBuild) {
+    switch (f.kind) {
+      case Kind::kInt32: ReserveFor<int32_t>(list, run, false); break;
+      case Kind::kInt64: ReserveFor<int64_t>(list, run, false); break;
+      case Kind::kUint32: ReserveFor<uint32_t>(list, run, false); break;
+      case Kind::kUint64: ReserveFor<uint64_t>(list, run, false); break;
+      default: break;
+    }
   }
   while (!r.done()) {
     uint64_t v = 0;
     if (errors::Error err = r.Varint(&v, file.ErrIntOverflow())) return err;
-    AppendVarint(f.kind, list, v);
+    if constexpr (kBuild) AppendVarint(f.kind, list, v);
   }
   return {};
 }
@@ -126,8 +151,9 @@ std::string Text(Bytes b) { return std::string(reinterpret_cast<const char*>(b.d
 
 // One map entry: field 1 the key, field 2 the value, both read as
 // length-prefixed text inside the entry whatever their wire type; anything
-// else inside is skipped.
-errors::Error DecodeEntry(std::map<std::string, std::string>& map, Bytes entry, const SchemaFile& file) {
+// else inside is skipped. `map` is null when checking.
+template <Walk W>
+errors::Error DecodeEntry(std::map<std::string, std::string>* map, Bytes entry, const SchemaFile& file) {
   std::string key, value;
   Reader r(entry);
   while (!r.done()) {
@@ -138,7 +164,7 @@ errors::Error DecodeEntry(std::map<std::string, std::string>& map, Bytes entry, 
     if (number == 1 || number == 2) {
       Bytes text;
       if (errors::Error err = ReadLength(r, file, &text)) return err;
-      (number == 1 ? key : value) = Text(text);
+      if constexpr (W == Walk::kBuild) (number == 1 ? key : value) = Text(text);
       continue;
     }
     int64_t n = 0;
@@ -146,58 +172,76 @@ errors::Error DecodeEntry(std::map<std::string, std::string>& map, Bytes entry, 
     if (start + static_cast<uint64_t>(n) > entry.size()) return ErrUnexpectedEOF();
     r.Seek(start + static_cast<size_t>(n));
   }
-  map.insert_or_assign(std::move(key), std::move(value));
+  if constexpr (W == Walk::kBuild) map->insert_or_assign(std::move(key), std::move(value));
   return {};
 }
 
 // A length-delimited value of field `f` held at `p` (for a member, `p` is
-// the oneof variant).
+// the oneof variant; null when checking).
+template <Walk W>
 errors::Error DecodeDelimited(const FieldInfo& f, void* p, Bytes value, const SchemaFile& file, int depth,
-                              const Each* each) {
-  if (f.label == Label::kMember) {
-    if (f.kind == Kind::kMessage) {
-      // Decoded alone; replaces the member only when it decodes.
-      const MessageType& t = f.Nested();
-      std::unique_ptr<Message> fresh = t.make();
-      if (errors::Error err = DecodeMessage(t, *fresh, value, depth + 1)) return err;
-      static_cast<owned::Holder<Message>*>(f.emplace(p))->Adopt(std::move(fresh));
-      return {};
+                              const Each<W>* each) {
+  constexpr bool kBuild = W == Walk::kBuild;
+  if (f.kind == Kind::kMessage && each && f.label == Label::kRepeated && f.number == each->number) {
+    if constexpr (kBuild) {
+      each->element.Reset();
+      if (errors::Error err = DecodeMessage<W>(f.Nested(), &each->element, value, depth + 1)) return err;
+      return each->take(value, each->element);
+    } else {
+      if (errors::Error err = DecodeMessage<W>(f.Nested(), nullptr, value, depth + 1)) return err;
+      return each->take(value);
     }
-    p = f.emplace(p);
   }
-  switch (f.kind) {
-    case Kind::kString:
-      if (f.label == Label::kRepeated) static_cast<std::vector<std::string>*>(p)->push_back(Text(value));
-      else static_cast<std::string*>(p)->assign(reinterpret_cast<const char*>(value.data()), value.size());
-      return {};
-    case Kind::kBytes:
-      if (f.label == Label::kRepeated)
-        static_cast<std::vector<std::vector<uint8_t>>*>(p)->emplace_back(value.begin(), value.end());
-      else static_cast<std::vector<uint8_t>*>(p)->assign(value.begin(), value.end());
-      return {};
-    case Kind::kMessage: {
-      if (each && f.label == Label::kRepeated && f.number == each->number) {
-        each->element.Reset();
-        if (errors::Error err = DecodeMessage(f.Nested(), each->element, value, depth + 1)) return err;
-        return each->take(value, each->element);
+  if constexpr (!kBuild) {
+    switch (f.kind) {
+      case Kind::kMessage: return DecodeMessage<W>(f.Nested(), nullptr, value, depth + 1);
+      case Kind::kCustom: return f.custom->check(value);
+      case Kind::kMap: return DecodeEntry<W>(nullptr, value, file);
+      default:
+        if (f.packed) return DecodePacked<W>(f, nullptr, value, file);
+        return {};  // texts and byte strings: any bytes
+    }
+  } else {
+    if (f.label == Label::kMember) {
+      if (f.kind == Kind::kMessage) {
+        // Decoded alone; replaces the member only when it decodes.
+        const MessageType& t = f.Nested();
+        std::unique_ptr<Message> fresh = t.make();
+        if (errors::Error err = DecodeMessage<W>(t, fresh.get(), value, depth + 1)) return err;
+        static_cast<owned::Holder<Message>*>(f.emplace(p))->Adopt(std::move(fresh));
+        return {};
       }
-      Message* target = nullptr;
-      if (f.label == Label::kOptional) target = static_cast<owned::Holder<Message>*>(p)->Ensure(f.Nested());
-      else if (f.label == Label::kRepeated) target = static_cast<Message*>(f.list->append(p));
-      else target = static_cast<Message*>(p);
-      return DecodeMessage(f.Nested(), *target, value, depth + 1);
+      p = f.emplace(p);
     }
-    case Kind::kCustom: {
-      void* target = p;
-      if (f.label == Label::kOptional) target = f.optional->emplace(p);
-      else if (f.label == Label::kRepeated) target = f.list->append(p);
-      return f.custom->unmarshal(target, value);
+    switch (f.kind) {
+      case Kind::kString:
+        if (f.label == Label::kRepeated) static_cast<std::vector<std::string>*>(p)->push_back(Text(value));
+        else static_cast<std::string*>(p)->assign(reinterpret_cast<const char*>(value.data()), value.size());
+        return {};
+      case Kind::kBytes:
+        if (f.label == Label::kRepeated)
+          static_cast<std::vector<std::vector<uint8_t>>*>(p)->emplace_back(value.begin(), value.end());
+        else static_cast<std::vector<uint8_t>*>(p)->assign(value.begin(), value.end());
+        return {};
+      case Kind::kMessage: {
+        Message* target = nullptr;
+        if (f.label == Label::kOptional) target = static_cast<owned::Holder<Message>*>(p)->Ensure(f.Nested());
+        else if (f.label == Label::kRepeated) target = static_cast<Message*>(f.list->append(p));
+        else target = static_cast<Message*>(p);
+        return DecodeMessage<W>(f.Nested(), target, value, depth + 1);
+      }
+      case Kind::kCustom: {
+        void* target = p;
+        if (f.label == Label::kOptional) target = f.optional->emplace(p);
+        else if (f.label == Label::kRepeated) target = f.list->append(p);
+        return f.custom->unmarshal(target, value);
+      }
+      case Kind::kMap:
+        return DecodeEntry<W>(static_cast<std::map<std::string, std::string>*>(p), value, file);
+      default:
+        if (f.packed) return DecodePacked<W>(f, p, value, file);
+        return {};
     }
-    case Kind::kMap:
-      return DecodeEntry(*static_cast<std::map<std::string, std::string>*>(p), value, file);
-    default:
-      if (f.packed) return DecodePacked(f, p, value, file);
-      return {};
   }
 }
 
@@ -207,8 +251,10 @@ errors::Error WrongWireType(int wire, const FieldInfo& f) {
 
 // Decodes the one field that starts at the reader's position, with every
 // check and error text of the wire rules; the fast path below hands over
-// whatever it does not finish itself.
-errors::Error DecodeField(const MessageType& t, Message& m, Reader& r, Bytes data, int depth, const Each* each) {
+// whatever it does not finish itself. `m` is null when checking.
+template <Walk W>
+errors::Error DecodeField(const MessageType& t, Message* m, Reader& r, Bytes data, int depth, const Each<W>* each) {
+  constexpr bool kBuild = W == Walk::kBuild;
   const SchemaFile& file = *t.file;
   size_t start = r.position();
   uint64_t key = 0;
@@ -228,30 +274,34 @@ errors::Error DecodeField(const MessageType& t, Message& m, Reader& r, Bytes dat
     return {};
   }
   const FieldInfo& f = slot.member ? *slot.member : *slot.field;
-  void* p = slot.field->Get(m);
+  void* p = kBuild ? slot.field->Get(*m) : nullptr;
   WireType element = f.kind == Kind::kFloat ? kFixed32 : kVarint;
   if (wire != f.wire && !(f.packed && wire == element)) return WrongWireType(wire, f);
 
   if (wire == kLengthDelimited) {
     Bytes value;
     if (errors::Error err = ReadLength(r, file, &value)) return err;
-    return DecodeDelimited(f, p, value, file, depth, each);
+    return DecodeDelimited<W>(f, p, value, file, depth, each);
   }
   if (wire == kFixed32) {
     uint32_t bits = 0;
     if (errors::Error err = r.Fixed32(&bits)) return err;
-    float v;
-    std::memcpy(&v, &bits, 4);
-    if (f.label == Label::kMember) p = f.emplace(p);
-    if (f.label == Label::kRepeated) static_cast<std::vector<float>*>(p)->push_back(v);
-    else *static_cast<float*>(p) = v;
+    if constexpr (kBuild) {
+      float v;
+      std::memcpy(&v, &bits, 4);
+      if (f.label == Label::kMember) p = f.emplace(p);
+      if (f.label == Label::kRepeated) static_cast<std::vector<float>*>(p)->push_back(v);
+      else *static_cast<float*>(p) = v;
+    }
     return {};
   }
   uint64_t v = 0;
   if (errors::Error err = r.Varint(&v, file.ErrIntOverflow())) return err;
-  if (f.label == Label::kMember) p = f.emplace(p);
-  if (f.label == Label::kRepeated) AppendVarint(f.kind, p, v);
-  else StoreVarint(f.kind, p, v);
+  if constexpr (kBuild) {
+    if (f.label == Label::kMember) p = f.emplace(p);
+    if (f.label == Label::kRepeated) AppendVarint(f.kind, p, v);
+    else StoreVarint(f.kind, p, v);
+  }
   return {};
 }
 
@@ -282,13 +332,17 @@ inline const uint8_t* FastVarint(const uint8_t* p, const uint8_t* end, uint64_t*
   return nullptr;
 }
 
-// The fast path of one field at `p`, for the plain fields of a record
-// (scalars, texts, byte strings, nested records) with their own wire type
-// and a value that lies wholly inside the data: the position after the
-// field, or null to let DecodeField take it (anything else, any fault).
-// A nested record's decoding error is stored in `err`.
+// The fast path of one field at `p`, for fields with their own wire type
+// and a value that lies wholly inside the data: scalars, texts, byte
+// strings, nested records, identifiers and keys decoded here, every other
+// length-delimited value (lists, maps, oneof members) handed to
+// DecodeDelimited. Returns the position after the field, or null
+// to let DecodeField take it (anything else, any fault); an error of the
+// value's decoding is stored in `err`. `base` is null when checking.
+template <Walk W>
 inline const uint8_t* DecodeFast(const MessageType& t, char* base, const uint8_t* begin, const uint8_t* p,
-                                 const uint8_t* end, int depth, errors::Error& err) {
+                                 const uint8_t* end, int depth, const Each<W>* each, errors::Error& err) {
+  constexpr bool kBuild = W == Walk::kBuild;
   uint64_t key;
   if (*p < 0x80) {
     key = *p++;
@@ -301,72 +355,99 @@ inline const uint8_t* DecodeFast(const MessageType& t, char* base, const uint8_t
   size_t number = static_cast<size_t>(key >> 3);
   if (number == 0 || number >= t.dense.size()) return nullptr;
   const MessageType::Slot& slot = t.dense[number];
-  void* field = base + slot.offset;
+  void* field = kBuild ? base + slot.offset : nullptr;
   unsigned wire = static_cast<unsigned>(key & 7);
   uint64_t v;
   switch (slot.op) {
     case Op::kFloat:
       if (wire != kFixed32 || end - p < 4) return nullptr;
-      std::memcpy(field, p, 4);  // little-endian hosts, as the encoder
+      if constexpr (kBuild) std::memcpy(field, p, 4);  // little-endian hosts, as the encoder
       return p + 4;
     case Op::kSigned32:
     case Op::kUnsigned32: {
       if (wire != kVarint || !(p = FastVarint(p, end, &v))) return nullptr;
-      uint32_t low = static_cast<uint32_t>(v);  // int32_t, uint32_t or a 32-bit enum
-      std::memcpy(field, &low, 4);
+      if constexpr (kBuild) {
+        uint32_t low = static_cast<uint32_t>(v);  // int32_t, uint32_t or a 32-bit enum
+        std::memcpy(field, &low, 4);
+      }
       return p;
     }
     case Op::kVarint64:
       if (wire != kVarint || !(p = FastVarint(p, end, &v))) return nullptr;
-      *static_cast<uint64_t*>(field) = v;
+      if constexpr (kBuild) *static_cast<uint64_t*>(field) = v;
       return p;
     case Op::kBool:
       if (wire != kVarint || !(p = FastVarint(p, end, &v))) return nullptr;
-      *static_cast<bool*>(field) = v != 0;
+      if constexpr (kBuild) *static_cast<bool*>(field) = v != 0;
       return p;
+    default: break;
+  }
+  // Length-delimited values.
+  const FieldInfo* f = slot.member ? slot.member : slot.field;
+  if (f == nullptr || f->wire != kLengthDelimited || wire != kLengthDelimited || !(p = FastVarint(p, end, &v)))
+    return nullptr;
+  int32_t len = static_cast<int32_t>(static_cast<uint32_t>(v));
+  if (len < 0 || len > end - p || (p - begin) + len > INT32_MAX) return nullptr;
+  Bytes value(p, static_cast<size_t>(len));
+  const uint8_t* const next = p + len;
+  switch (slot.op) {
     case Op::kString:
+      if constexpr (kBuild) static_cast<std::string*>(field)->assign(reinterpret_cast<const char*>(p), value.size());
+      return next;
     case Op::kBytes:
+      if constexpr (kBuild) static_cast<std::vector<uint8_t>*>(field)->assign(value.begin(), value.end());
+      return next;
     case Op::kMessage:
     case Op::kOptionalMessage: {
-      if (wire != kLengthDelimited || !(p = FastVarint(p, end, &v))) return nullptr;
-      int32_t len = static_cast<int32_t>(static_cast<uint32_t>(v));
-      if (len < 0 || len > end - p || (p - begin) + len > INT32_MAX) return nullptr;
-      Bytes value(p, static_cast<size_t>(len));
-      switch (slot.op) {
-        case Op::kString:
-          static_cast<std::string*>(field)->assign(reinterpret_cast<const char*>(p), value.size());
-          break;
-        case Op::kBytes: static_cast<std::vector<uint8_t>*>(field)->assign(value.begin(), value.end()); break;
-        default: {
-          const MessageType& nested = slot.field->Nested();
-          Message* target = slot.op == Op::kMessage
-                                ? static_cast<Message*>(field)
-                                : static_cast<owned::Holder<Message>*>(field)->Ensure(nested);
-          if ((err = DecodeMessage(nested, *target, value, depth + 1))) return nullptr;
-        }
+      const MessageType& nested = f->Nested();
+      Message* target = nullptr;
+      if constexpr (kBuild) {
+        target = slot.op == Op::kMessage ? static_cast<Message*>(field)
+                                         : static_cast<owned::Holder<Message>*>(field)->Ensure(nested);
       }
-      return p + len;
+      if ((err = DecodeMessage<W>(nested, target, value, depth + 1))) return nullptr;
+      return next;
     }
-    default: return nullptr;
+    case Op::kCustom:
+    case Op::kOptionalCustom: {
+      const CustomOps& custom = *f->custom;
+      const bool stored = custom.width != 0 && value.size() == custom.width;
+      if constexpr (kBuild) {
+        void* target = slot.op == Op::kCustom ? field : f->optional->emplace(field);
+        if (stored) {
+          std::memcpy(static_cast<char*>(target) + custom.bytes_at, p, custom.width);
+          return next;
+        }
+        err = custom.unmarshal(target, value);
+      } else {
+        if (stored) return next;
+        err = custom.check(value);
+      }
+      return err ? nullptr : next;
+    }
+    default:
+      if ((err = DecodeDelimited<W>(*f, field, value, *t.file, depth, each))) return nullptr;
+      return next;
   }
 }
 
-errors::Error DecodeMessage(const MessageType& t, Message& m, Bytes data, int depth, const Each* each) {
+template <Walk W>
+errors::Error DecodeMessage(const MessageType& t, Message* m, Bytes data, int depth, const Each<W>* each) {
   if (depth > kMaxDepth) return ErrTooDeep();
-  char* base = reinterpret_cast<char*>(&m);
+  char* base = W == Walk::kBuild ? reinterpret_cast<char*>(m) : nullptr;
   const uint8_t* const begin = data.data();
   const uint8_t* const end = begin + data.size();
   const uint8_t* p = begin;
   errors::Error err;
   while (p < end) {
-    if (const uint8_t* next = DecodeFast(t, base, begin, p, end, depth, err)) {
+    if (const uint8_t* next = DecodeFast<W>(t, base, begin, p, end, depth, each, err)) {
       p = next;
       continue;
     }
     if (err) return err;
     Reader r(data);
     r.Seek(static_cast<size_t>(p - begin));
-    if ((err = DecodeField(t, m, r, data, depth, each))) return err;
+    if ((err = DecodeField<W>(t, m, r, data, depth, each))) return err;
     p = begin + r.position();
   }
   if (p > end) return ErrUnexpectedEOF();
@@ -417,12 +498,24 @@ errors::Error Skip(Bytes data, const SchemaFile& file, int64_t* length) {
   return ErrUnexpectedEOF();
 }
 
-errors::Error Message::Unmarshal(std::span<const uint8_t> data) { return DecodeMessage(Type(), *this, data, 0); }
+errors::Error Message::Unmarshal(std::span<const uint8_t> data) {
+  return DecodeMessage<Walk::kBuild>(Type(), this, data, 0);
+}
 
 errors::Error UnmarshalEach(Message& m, std::span<const uint8_t> data, int32_t number, Message& element,
                             const ElementSink& take) {
-  const Each each{number, element, take};
-  return DecodeMessage(m.Type(), m, data, 0, &each);
+  const Each<Walk::kBuild> each{number, element, take};
+  return DecodeMessage<Walk::kBuild>(m.Type(), &m, data, 0, &each);
+}
+
+errors::Error Check(const MessageType& t, std::span<const uint8_t> data) {
+  return DecodeMessage<Walk::kCheck>(t, nullptr, data, 0);
+}
+
+errors::Error CheckEach(const MessageType& t, std::span<const uint8_t> data, int32_t number,
+                        const EncodedSink& take) {
+  const Each<Walk::kCheck> each{number, take};
+  return DecodeMessage<Walk::kCheck>(t, nullptr, data, 0, &each);
 }
 
 }  // namespace vyn::codec

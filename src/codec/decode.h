@@ -1,6 +1,6 @@
 // The skipper shared by every schema file: how decoding steps over a field
-// it does not know; and decoding a record whose list of records is read
-// one element at a time.
+// it does not know; decoding a record whose list of records is read one
+// element at a time; and checking that bytes decode, building nothing.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,20 @@ using ElementSink = std::function<errors::Error(std::span<const uint8_t> encoded
 // with the first error of `take`. For lists too large to hold decoded.
 errors::Error UnmarshalEach(Message& m, std::span<const uint8_t> data, int32_t number, Message& element,
                             const ElementSink& take);
+
+// Receives the bytes of one element that checked; an error ends the check
+// with it.
+using EncodedSink = std::function<errors::Error(std::span<const uint8_t> encoded)>;
+
+// Whether `data` decodes as a record of type `t`: the very error that
+// Unmarshal into a fresh record would give, or none, with every step of
+// decoding but nothing built or stored.
+errors::Error Check(const MessageType& t, std::span<const uint8_t> data);
+// Check, handing the bytes of each element of the repeated record field
+// `number` of the top record to `take` once that element checked, in the
+// order of the data. Fails as Check, or with the first error of `take`.
+errors::Error CheckEach(const MessageType& t, std::span<const uint8_t> data, int32_t number,
+                        const EncodedSink& take);
 
 // Measures the first complete field at the start of `data` (key included)
 // and stores its length, which may reach past the data's end (the caller

@@ -3,6 +3,7 @@
 // engine reads protoc's bytes to an equal record.
 #include <gtest/gtest.h>
 
+#include "codec/decode.h"
 #include "codec/prototest/differential.h"
 #include "codec/sample/sample_records.h"
 #include "options.pb.h"
@@ -101,6 +102,70 @@ TEST(Differential, EveryCutOfAnEncodingFailsOrReadsAsInProtoc) {
       ASSERT_EQ(prototest::Diff(ours, theirs), "");
     }
   }
+}
+
+TEST(Differential, CheckingFailsWhereDecodingFailsWithItsError) {
+  // The walk that builds nothing gives, for every cut of an encoding and
+  // for every byte of it changed, the very error that decoding gives (the
+  // schema files' own values by identity), or none where decoding has none.
+  std::mt19937_64 rng(19);
+  for (int tested = 0; tested < 40;) {
+    Sample whole;
+    prototest::Randomize(whole, rng);
+    std::vector<uint8_t> bytes = whole.Marshal();
+    if (bytes.size() > 300) continue;  // every cut and change of each: keep the records small
+    ++tested;
+    std::vector<std::vector<uint8_t>> variants = {bytes};
+    for (size_t cut = 0; cut < bytes.size(); ++cut) variants.emplace_back(bytes.begin(), bytes.begin() + cut);
+    for (size_t at = 0; at < bytes.size(); ++at) {
+      for (uint8_t change : {uint8_t{0x01}, uint8_t{0x07}, uint8_t{0x80}, uint8_t{0xFF}}) {
+        variants.push_back(bytes);
+        variants.back()[at] ^= change;
+      }
+    }
+    for (const std::vector<uint8_t>& v : variants) {
+      SCOPED_TRACE(prototest::ToHex(v));
+      Sample ours;
+      const errors::Error decoded = ours.Unmarshal(v);
+      const errors::Error checked = codec::Check(Sample::Schema(), v);
+      ASSERT_EQ(checked.Text(), decoded.Text());
+      for (const errors::Error* shared :
+           {&codec::ErrUnexpectedEOF(), &SampleFile().ErrIntOverflow(), &SampleFile().ErrInvalidLength(),
+            &SampleFile().ErrUnexpectedEndOfGroup(), &LeafFile().ErrIntOverflow(), &LeafFile().ErrInvalidLength()}) {
+        ASSERT_EQ(checked == *shared, decoded == *shared);
+      }
+    }
+  }
+}
+
+TEST(Differential, CheckingHandsOverEachElementOfTheList) {
+  // Each element of the top record's list, as the bytes it was written in,
+  // in order: each decodes on its own to the element decoding gives.
+  std::mt19937_64 rng(23);
+  for (int i = 0; i < 100; ++i) {
+    Sample whole;
+    prototest::Randomize(whole, rng);
+    const std::vector<uint8_t> bytes = whole.Marshal();
+    Sample decoded;
+    ASSERT_OK(decoded.Unmarshal(bytes));
+    std::vector<Leaf> elements;
+    ASSERT_OK(codec::CheckEach(Sample::Schema(), bytes, 16, [&](std::span<const uint8_t> encoded) -> errors::Error {
+      elements.emplace_back();
+      return elements.back().Unmarshal(encoded);
+    }));
+    ASSERT_EQ(elements.size(), decoded.Leaves.size());
+    for (size_t k = 0; k < elements.size(); ++k) EXPECT_TRUE(elements[k].Equal(decoded.Leaves[k])) << k;
+  }
+  // The first error of the receiver ends the check with it.
+  Sample two;
+  two.Leaves.resize(2);
+  const errors::Error stop = errors::New("enough");
+  int taken = 0;
+  EXPECT_TRUE(codec::CheckEach(Sample::Schema(), two.Marshal(), 16, [&](std::span<const uint8_t>) {
+                ++taken;
+                return stop;
+              }) == stop);
+  EXPECT_EQ(taken, 1);
 }
 
 TEST(Differential, DeepAndEmptyNestedRecords) {

@@ -123,9 +123,19 @@ struct MemberPointer<F C::*> {
   using Field = F;
 };
 
+// A custom type whose binary form is its stored bytes: `kWidth` of them in
+// the array `Array()` returns, which Unmarshal fills from exactly that
+// many bytes (the identifier types of core/types).
+template <class T>
+concept StoredBytes = requires(T v) {
+  { T::kWidth } -> std::convertible_to<size_t>;
+  { v.Array().data() } -> std::convertible_to<uint8_t*>;
+  requires sizeof(v.Array()) == T::kWidth;
+};
+
 template <CustomType T>
-const CustomOps* CustomOpsOf() {
-  static const CustomOps ops{
+CustomOps MakeCustomOps() {
+  CustomOps ops{
       [](const void* v) -> size_t { return static_cast<const T*>(v)->Size(); },
       [](const void* v, std::span<uint8_t> out) -> size_t {
         return static_cast<const T*>(v)->MarshalTo(out);
@@ -136,7 +146,20 @@ const CustomOps* CustomOpsOf() {
       },
       [](const void* v) { return std::string(static_cast<const T*>(v)->String()); },
       [](void* v) { *static_cast<T*>(v) = T(); },
+      [](std::span<const uint8_t> in) { return T().Unmarshal(in); },
   };
+  if constexpr (StoredBytes<T>) {
+    static T probe;
+    ops.width = T::kWidth;
+    ops.bytes_at = static_cast<size_t>(reinterpret_cast<const char*>(probe.Array().data()) -
+                                       reinterpret_cast<const char*>(&probe));
+  }
+  return ops;
+}
+
+template <CustomType T>
+const CustomOps* CustomOpsOf() {
+  static const CustomOps ops = MakeCustomOps<T>();
   return &ops;
 }
 

@@ -114,6 +114,15 @@ struct CustomOps {
   bool (*equal)(const void* a, const void* b);
   std::string (*text)(const void* value);
   void (*reset)(void* value);
+  // Whether `data` decodes as a value (the error unmarshal would give),
+  // storing it nowhere.
+  errors::Error (*check)(std::span<const uint8_t> data);
+  // For a type whose binary form is exactly its `width` stored bytes,
+  // `bytes_at` bytes into the value (the identifier and key types): the
+  // decoder copies a value of that width straight in, without a call.
+  // 0 for any other type.
+  size_t width = 0;
+  size_t bytes_at = 0;
 };
 
 // Operations on an optional value (std::optional of a custom type).

@@ -15,10 +15,10 @@ errors::Error EncodedDevices::Assign(std::vector<uint8_t> data) {
   devices_.clear();
   if (data.size() > std::numeric_limits<uint32_t>::max()) return errors::New("device list too large");
   std::vector<Span> found;
-  DeviceList list;
-  Device device;
-  errors::Error err = codec::UnmarshalEach(
-      list, data, 1, device, [&](std::span<const uint8_t> encoded, codec::Message&) -> errors::Error {
+  // Checked through the decoder without building the devices: the same
+  // errors, at a fraction of the cost.
+  errors::Error err =
+      codec::CheckEach(DeviceList::Schema(), data, 1, [&](std::span<const uint8_t> encoded) -> errors::Error {
         found.push_back({static_cast<uint32_t>(encoded.data() - data.data()), static_cast<uint32_t>(encoded.size())});
         return {};
       });

@@ -28,8 +28,9 @@ namespace vyn::handler {
 
 class EncodedDevices {
  public:
-  // Takes `data`, the encoding of a DeviceList. Every device is decoded
-  // once to check it, so that reading one later cannot fail. Fails with the
+  // Takes `data`, the encoding of a DeviceList. The whole list is checked
+  // once through the decoder (building nothing), so that reading a device
+  // later cannot fail. Fails with the
   // very errors DeviceList's Unmarshal gives for the data (keeping nothing),
   // or "device list too large" past 4 GiB.
   errors::Error Assign(std::vector<uint8_t> data);
