@@ -11,7 +11,9 @@
 //   if (!r.Reversed(addr.bytes) || !r.Uint16LE(fcnt)) return tooShort;
 //
 // A read that would pass the end reads nothing and returns false, so a
-// decoder can never look outside its input.
+// decoder can never look outside its input. `SpanWriter` is the writer's
+// form for a buffer of fixed size: a write that would pass its end writes
+// nothing and leaves the writer failed.
 #pragma once
 
 #include <algorithm>
@@ -122,6 +124,48 @@ class Writer {
 
  private:
   Bytes& out_;
+};
+
+// Writes into a fixed buffer owned by the caller, from its start.
+class SpanWriter {
+ public:
+  explicit SpanWriter(std::span<uint8_t> out) : out_(out) {}
+
+  // Bytes written so far.
+  size_t size() const { return pos_; }
+  // True once a write did not fit (it and every later one wrote nothing).
+  bool failed() const { return failed_; }
+
+  void Byte(uint8_t b) {
+    if (Fits(1)) out_[pos_++] = b;
+  }
+  void Append(ByteView data) {
+    if (!Fits(data.size())) return;
+    std::copy(data.begin(), data.end(), out_.begin() + static_cast<std::ptrdiff_t>(pos_));
+    pos_ += data.size();
+  }
+  template <size_t N>
+  void Reversed(const std::array<uint8_t, N>& in) {
+    if (!Fits(N)) return;
+    for (size_t i = 0; i < N; i++) out_[pos_ + i] = in[N - 1 - i];
+    pos_ += N;
+  }
+  void Uint16LE(uint32_t v) {
+    Byte(uint8_t(v));
+    Byte(uint8_t(v >> 8));
+  }
+
+ private:
+  // Whether `n` more bytes fit; a write that does not fails the writer.
+  bool Fits(size_t n) {
+    if (!failed_ && out_.size() - pos_ >= n) return true;
+    failed_ = true;
+    return false;
+  }
+
+  std::span<uint8_t> out_;
+  size_t pos_ = 0;
+  bool failed_ = false;
 };
 
 }  // namespace vyn::lorawan

@@ -247,6 +247,31 @@ TEST(PHYPayload, FramesOutliveTheThreadsThatMadeThem) {
   }
 }
 
+TEST(PHYPayload, PayloadBytesOfFramesDecodedOneAfterAnother) {
+  // A decoded payload's bytes may go into the room a dropped one left:
+  // frames of every payload length, long and short in turn, each hold
+  // exactly their own bytes and encode back to themselves, also while
+  // earlier ones are still held.
+  std::vector<PHYPayload> held;
+  for (size_t length : {20, 1, 200, 0, 256, 3, 300, 250, 17, 1000, 5}) {
+    SCOPED_TRACE(length);
+    Bytes air = Hex("40F17DBE49000200 01");
+    for (size_t i = 0; i < length; ++i) air.push_back(static_cast<uint8_t>(i * 7 + length));
+    air.insert(air.end(), {0x2B, 0x11, 0xFF, 0x0D});
+    PHYPayload frame;
+    ASSERT_OK(frame.UnmarshalBinary(air));
+    const MACPayload& mac = *frame.MACPayload.As<MACPayload>();
+    ASSERT_EQ(mac.FRMPayload.size(), length == 0 ? 0u : 1u);
+    if (length > 0) {
+      const Bytes& bytes = mac.FRMPayload[0].As<DataPayload>()->Bytes;
+      EXPECT_EQ(bytes, Bytes(air.begin() + 9, air.end() - 4));
+    }
+    EXPECT_EQ(*frame.MarshalBinary(), air);
+    if (length % 2 == 0) held.push_back(std::move(frame));
+  }
+  for (const PHYPayload& frame : held) EXPECT_TRUE(frame.MarshalBinary().ok());
+}
+
 TEST(PHYPayload, TextFormIsBase64) {
   PHYPayload frame = Decode(kUplink);
   Result<std::string> text = frame.MarshalText();

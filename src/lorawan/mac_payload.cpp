@@ -119,6 +119,21 @@ Error MACPayload::AppendPayload(Bytes& out) const {
   return Error();
 }
 
+size_t MACPayload::WriteUsual(std::span<uint8_t> out) const {
+  if (!FHDR.FOpts.empty() || FRMPayload.size() > 1 || (!FPort && !FRMPayload.empty())) return 0;
+  const DataPayload* data = nullptr;
+  if (!FRMPayload.empty() && (data = FRMPayload.front().As<DataPayload>()) == nullptr) return 0;
+  SpanWriter w(out);
+  w.Reversed(FHDR.DevAddr.bytes);
+  lorawan::FCtrl fctrl = FHDR.FCtrl;
+  fctrl.fopts_len_ = 0;
+  w.Byte(fctrl.Byte());
+  w.Uint16LE(FHDR.FCnt);
+  if (FPort) w.Byte(*FPort);
+  if (data != nullptr) w.Append(data->Bytes);
+  return w.failed() ? 0 : w.size();
+}
+
 Result<Bytes> MACPayload::MarshalPayload() const {
   Bytes out;
   if (Error err = AppendPayload(out)) return err;
@@ -139,9 +154,10 @@ Error MACPayload::UnmarshalBinary(bool uplink, ByteView data) {
   FPort = port;
   if (r.Remaining() == 0) return Error();
   if (port == 0 && options != 0) return errors::New("lorawan: FPort must not be 0 when FOpts are set");
-  ByteView rest = r.Rest();
+  auto data_payload = std::make_unique<DataPayload>();
+  if (Error err = data_payload->UnmarshalBinary(uplink, r.Rest())) return err;  // never fails
   FRMPayload.clear();
-  FRMPayload.emplace_back(std::make_unique<DataPayload>(Bytes(rest.begin(), rest.end())));
+  FRMPayload.emplace_back(std::move(data_payload));
   return Error();
 }
 

@@ -37,6 +37,7 @@ class FCtrl {
 
  private:
   friend struct FHDR;
+  friend class MACPayload;
   uint8_t Byte() const;
   void SetByte(uint8_t b);
 
@@ -63,6 +64,9 @@ struct FHDR {
   std::vector<MACCommand> FOpts;
 };
 
+// The FRMPayload items of a data frame.
+using PayloadList = std::vector<owned::Owned<Payload>, BlockAllocator<owned::Owned<Payload>>>;
+
 class MACPayload final : public lorawan::Payload {
  public:
   // The header, then (when FPort is present) the FPort byte and the
@@ -81,7 +85,7 @@ class MACPayload final : public lorawan::Payload {
 
   lorawan::FHDR FHDR;
   std::optional<uint8_t> FPort;
-  std::vector<owned::Owned<lorawan::Payload>> FRMPayload;
+  PayloadList FRMPayload;
 
  private:
   friend class PHYPayload;
@@ -90,6 +94,11 @@ class MACPayload final : public lorawan::Payload {
   // covers), appended to `out`.
   Error AppendPayload(Bytes& out) const;
   Result<Bytes> MarshalPayload() const;
+  // The encoding of the usual data frame, without FOpts and with at most one
+  // item, a DataPayload, written to the start of `out`: its length, or 0 when
+  // the payload has another shape or does not fit, for AppendBinary to
+  // encode or refuse. The two give the same bytes.
+  size_t WriteUsual(std::span<uint8_t> out) const;
   // Replaces a port-0 DataPayload by the MAC commands it holds. Fails with
   // "lorawan: FPort must be 0 when calling decodeFRMPayloadToMACCommands",
   // "lorawan: exactly 1 Payload was expected in FRMPayload", "lorawan:

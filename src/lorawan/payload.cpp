@@ -1,11 +1,13 @@
-// Where payload objects live. Decoding a frame makes a payload object or
-// two and drops them soon after, so each thread keeps a few freed blocks of
-// every small size for the next ones, which spares the general allocator
-// most of its work per frame.
+// Where payload objects, a frame's small lists and its payload bytes live.
+// Decoding a frame makes a payload object or two, a list and a byte buffer
+// and drops them soon after, so each thread keeps a few freed blocks of
+// every small size and a few byte buffers for the next ones, which spares
+// the general allocator its work per frame.
 #include "lorawan/payload.h"
 
 #include <cstddef>
 #include <new>
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VYN_LORAWAN_POISON 1
@@ -24,16 +26,23 @@ namespace {
 constexpr size_t kGranule = 32;  // block sizes 32, 64, 96 and 128
 constexpr size_t kSizes = 4;
 constexpr size_t kKept = 16;  // blocks kept per size and thread
+constexpr size_t kKeptBuffers = 16;  // byte buffers kept per thread
+constexpr size_t kMaxKeptBuffer = 256;  // the largest one kept: a frame's bytes
 
 // Plain data without a destructor, so that it stays usable while the
-// thread ends, also after the drain below has run.
+// thread ends, also after the drain below has run. A kept buffer is a
+// vector moved into raw storage, living until it is taken or drained.
 struct Cache {
   void* blocks[kSizes][kKept];
   size_t counts[kSizes];
+  alignas(Bytes) unsigned char buffers[kKeptBuffers][sizeof(Bytes)];
+  size_t buffer_count;
   bool drain_registered;
-  bool closed;  // the thread is ending: blocks go straight back
+  bool closed;  // the thread is ending: blocks and buffers go straight back
 };
 thread_local Cache cache;
+
+Bytes& KeptBuffer(size_t i) { return *std::launder(reinterpret_cast<Bytes*>(cache.buffers[i])); }
 
 // Returns the kept blocks to the general allocator as the thread ends.
 struct Drain {
@@ -45,8 +54,16 @@ struct Drain {
     for (size_t s = 0; s < kSizes; s++) {
       while (cache.counts[s] > 0) ::operator delete(cache.blocks[s][--cache.counts[s]]);
     }
+    while (cache.buffer_count > 0) std::destroy_at(&KeptBuffer(--cache.buffer_count));
   }
 };
+
+void RegisterDrain() {
+  if (!cache.drain_registered) {
+    thread_local Drain drain;
+    cache.drain_registered = true;
+  }
+}
 
 size_t SizeClass(size_t size) { return size == 0 ? 0 : (size - 1) / kGranule; }
 
@@ -65,7 +82,7 @@ void Unpoison([[maybe_unused]] void* block, [[maybe_unused]] size_t size) {
 
 }  // namespace
 
-void* Payload::operator new(size_t size) {
+void* AllocateBlock(size_t size) {
   size_t s = SizeClass(size);
   if (s >= kSizes) return ::operator new(size);
   size_t block = (s + 1) * kGranule;
@@ -75,15 +92,29 @@ void* Payload::operator new(size_t size) {
   return kept;
 }
 
-void Payload::operator delete(void* object, size_t size) noexcept {
+void FreeBlock(void* object, size_t size) noexcept {
   size_t s = SizeClass(size);
   if (s >= kSizes || cache.closed || cache.counts[s] == kKept) return ::operator delete(object);
-  if (!cache.drain_registered) {
-    thread_local Drain drain;
-    cache.drain_registered = true;
-  }
+  RegisterDrain();
   Poison(object, (s + 1) * kGranule);
   cache.blocks[s][cache.counts[s]++] = object;
+}
+
+void TakeBuffer(Bytes& out) noexcept {
+  if (out.capacity() != 0 || cache.buffer_count == 0) return;
+  Bytes& kept = KeptBuffer(--cache.buffer_count);
+  Unpoison(kept.data(), kept.capacity());
+  out.swap(kept);
+  std::destroy_at(&kept);
+}
+
+void KeepBuffer(Bytes& bytes) noexcept {
+  const size_t capacity = bytes.capacity();
+  if (capacity == 0 || capacity > kMaxKeptBuffer || cache.closed || cache.buffer_count == kKeptBuffers) return;
+  RegisterDrain();
+  bytes.clear();
+  Poison(bytes.data(), capacity);
+  std::construct_at(&KeptBuffer(cache.buffer_count++), std::move(bytes));
 }
 
 }  // namespace vyn::lorawan

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <concepts>
+#include <cstddef>
 #include <memory>
 #include <string_view>
 
@@ -31,14 +32,41 @@ Result<Bytes> MarshalAppended(const T& value) {
   return out;
 }
 
+// Blocks of memory for what a frame holds, from a few blocks of each size
+// up to 128 bytes that the calling thread keeps from the ones it freed
+// (larger sizes go to the general allocator). `FreeBlock` takes the size
+// the block was asked for.
+void* AllocateBlock(size_t size);
+void FreeBlock(void* block, size_t size) noexcept;
+
+// Byte buffers of up to 256 bytes kept the same way: `TakeBuffer` gives an
+// empty `out` (one without capacity) a kept buffer's room when the thread
+// has one; `KeepBuffer` takes the room of `bytes` (left empty) for a later
+// TakeBuffer, or leaves it alone.
+void TakeBuffer(Bytes& out) noexcept;
+void KeepBuffer(Bytes& bytes) noexcept;
+
+// The allocator of a frame's small lists (its FRMPayload items), over
+// AllocateBlock: a frame received and dropped costs the general allocator
+// nothing for them.
+template <class T>
+struct BlockAllocator {
+  using value_type = T;
+  BlockAllocator() = default;
+  template <class U>
+  BlockAllocator(const BlockAllocator<U>&) noexcept {}
+  T* allocate(size_t n) { return static_cast<T*>(AllocateBlock(n * sizeof(T))); }
+  void deallocate(T* block, size_t n) noexcept { FreeBlock(block, n * sizeof(T)); }
+  friend bool operator==(const BlockAllocator&, const BlockAllocator&) { return true; }
+};
+
 class Payload {
  public:
   virtual ~Payload() = default;
 
-  // Payload objects of up to 128 bytes come from a few blocks that each
-  // thread keeps from the objects it freed (see payload.cpp).
-  static void* operator new(size_t size);
-  static void operator delete(void* object, size_t size) noexcept;
+  // Payload objects come from AllocateBlock.
+  static void* operator new(size_t size) { return AllocateBlock(size); }
+  static void operator delete(void* object, size_t size) noexcept { FreeBlock(object, size); }
 
   // Appends the binary form to `out`. On failure `out` may hold a partial
   // encoding, which the caller drops.
@@ -57,11 +85,17 @@ class Payload {
 };
 
 // Plain or encrypted payload bytes; also the still encrypted join-accept.
-// A decoded `DataPayload` owns a copy of its bytes.
+// A decoded `DataPayload` owns a copy of its bytes, in a kept buffer when
+// the thread has one; a dropped one leaves its buffer to the next.
 class DataPayload final : public Payload {
  public:
   DataPayload() = default;
   explicit DataPayload(lorawan::Bytes bytes) : Bytes(std::move(bytes)) {}
+  DataPayload(const DataPayload&) = default;
+  DataPayload& operator=(const DataPayload&) = default;
+  DataPayload(DataPayload&&) = default;
+  DataPayload& operator=(DataPayload&&) = default;
+  ~DataPayload() override { KeepBuffer(Bytes); }
 
   Error AppendBinary(lorawan::Bytes& out) const override {
     out.insert(out.end(), Bytes.begin(), Bytes.end());
@@ -69,6 +103,7 @@ class DataPayload final : public Payload {
   }
   // Keeps a copy of `data`; never fails.
   Error UnmarshalBinary(bool, ByteView data) override {
+    TakeBuffer(Bytes);
     Bytes.assign(data.begin(), data.end());
     return Error();
   }

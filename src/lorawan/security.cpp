@@ -24,19 +24,28 @@ void FillFrameBlock(Block& block, uint8_t first, bool uplink, const DevAddr& dev
   for (int i = 0; i < 4; i++) block[10 + i] = static_cast<uint8_t>(fcnt >> (8 * i));
 }
 
-// XORs the keystream into the start of `data` (as far as both reach),
-// eight bytes at a time.
-void XorKeystream(std::span<uint8_t> data, ByteView keystream) {
-  size_t n = std::min(data.size(), keystream.size());
-  size_t i = 0;
-  for (; i + sizeof(uint64_t) <= n; i += sizeof(uint64_t)) {
-    uint64_t word, key;
+// XORs the keystream into `data` from byte `i` on, `Word` by `Word` while
+// one fits; returns where it stopped.
+template <class Word>
+size_t XorWords(std::span<uint8_t> data, ByteView keystream, size_t i) {
+  for (; data.size() - i >= sizeof(Word); i += sizeof(Word)) {
+    Word word, key;
     std::memcpy(&word, &data[i], sizeof word);
     std::memcpy(&key, &keystream[i], sizeof key);
     word ^= key;
     std::memcpy(&data[i], &word, sizeof word);
   }
-  for (; i < n; i++) data[i] ^= keystream[i];
+  return i;
+}
+
+// XORs the keystream into the start of `data` (as far as both reach),
+// eight bytes at a time and the rest in four, two and one.
+void XorKeystream(std::span<uint8_t> data, ByteView keystream) {
+  data = data.first(std::min(data.size(), keystream.size()));
+  size_t i = XorWords<uint64_t>(data, keystream, 0);
+  i = XorWords<uint32_t>(data, keystream, i);
+  i = XorWords<uint16_t>(data, keystream, i);
+  XorWords<uint8_t>(data, keystream, i);
 }
 
 lorawan::MIC FirstFour(const Block& tag) {
@@ -102,12 +111,24 @@ Result<Bytes> EncryptFRMPayload(const AES128Key& key, bool uplink, const DevAddr
 Result<lorawan::MIC> PHYPayload::CalculateDataMIC(const AES128Key& key, const lorawan::MACPayload* payload) const {
   if (!MACPayload) return errors::New("lorawan: MACPayload should not be empty");
   if (payload == nullptr) return errors::New("lorawan: MACPayload should be of type *MACPayload");
-  // B0 and the message in one buffer, so that the MAC takes them in one call.
-  Bytes& input = MICInput();
-  input.resize(kBlockSize);
-  input.push_back(MHDR.Byte());
-  if (Error err = payload->AppendBinary(input)) return err;
-  size_t length = input.size() - kBlockSize;
+  // B0 and the message in one buffer, so that the MAC takes them in one
+  // call: the usual frame is written straight into one on the stack, any
+  // other through the encoder.
+  std::array<uint8_t, kBlockSize + kMaxMICMessage> usual;
+  std::span<uint8_t> input;
+  size_t length = payload->WriteUsual(std::span(usual).subspan(kBlockSize + 1));
+  if (length > 0) {
+    usual[kBlockSize] = MHDR.Byte();
+    length += 1;
+    input = std::span(usual).first(kBlockSize + length);
+  } else {
+    Bytes& encoded = MICInput();
+    encoded.resize(kBlockSize);
+    encoded.push_back(MHDR.Byte());
+    if (Error err = payload->AppendBinary(encoded)) return err;
+    length = encoded.size() - kBlockSize;
+    input = encoded;
+  }
   // The length byte of B0 would silently wrap and give a MIC that no peer
   // computes; refuse instead.
   if (length > kMaxMICMessage) {
