@@ -20,8 +20,18 @@ Result<std::vector<uint8_t>> ParseHEX(std::string_view text, size_t n) {
 std::string HexText(std::span<const uint8_t> bytes) { return hex::Encode(bytes, hex::Case::kUpper); }
 
 std::string IdentifierText(std::span<const uint8_t> bytes) {
-  if (std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; })) return "";
-  return HexText(bytes);
+  std::string out;
+  AssignIdentifierText(out, bytes);
+  return out;
+}
+
+void AssignIdentifierText(std::string& out, std::span<const uint8_t> bytes) {
+  if (std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; })) {
+    out.clear();
+    return;
+  }
+  out.resize(2 * bytes.size());  // nothing to do for a text of this width already
+  hex::EncodeInto(out, bytes, hex::Case::kUpper);
 }
 
 }  // namespace vyn::types

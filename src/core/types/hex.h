@@ -31,6 +31,8 @@ std::string HexText(std::span<const uint8_t> bytes);
 // The text form of the identifier family: HexText, or the empty text when
 // every byte is zero.
 std::string IdentifierText(std::span<const uint8_t> bytes);
+// The same text written over `out`, in the room it already has.
+void AssignIdentifierText(std::string& out, std::span<const uint8_t> bytes);
 
 // The value of one hexadecimal digit, or -1 when `c` is none.
 int HexDigit(char c);

@@ -1,21 +1,46 @@
 #include "utils/hex/hex.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace vyn::hex {
 namespace {
 
 constexpr char kLowerDigits[] = "0123456789abcdef";
 constexpr char kUpperDigits[] = "0123456789ABCDEF";
 
+// The two digits of every byte value, in one table per case.
+struct Pairs {
+  char digits[256][2];
+};
+constexpr Pairs MakePairs(const char* digits) {
+  Pairs pairs{};
+  for (int b = 0; b < 256; ++b) {
+    pairs.digits[b][0] = digits[b >> 4];
+    pairs.digits[b][1] = digits[b & 0x0F];
+  }
+  return pairs;
+}
+constexpr Pairs kLowerPairs = MakePairs(kLowerDigits);
+constexpr Pairs kUpperPairs = MakePairs(kUpperDigits);
+
 }  // namespace
 
+void EncodeInto(std::span<char> out, std::span<const uint8_t> data, Case letters) {
+  const Pairs& pairs = letters == Case::kUpper ? kUpperPairs : kLowerPairs;
+  const size_t n = std::min(data.size(), out.size() / 2);
+  for (size_t i = 0; i < n; ++i) std::memcpy(&out[2 * i], pairs.digits[data[i]], 2);
+}
+
+void AppendEncoded(std::string& out, std::span<const uint8_t> data, Case letters) {
+  const size_t at = out.size();
+  out.resize(at + data.size() * 2);
+  EncodeInto(std::span<char>(out).subspan(at), data, letters);
+}
+
 std::string Encode(std::span<const uint8_t> data, Case letters) {
-  const char* digits = letters == Case::kUpper ? kUpperDigits : kLowerDigits;
   std::string out;
-  out.reserve(data.size() * 2);
-  for (uint8_t b : data) {
-    out.push_back(digits[b >> 4]);
-    out.push_back(digits[b & 0x0F]);
-  }
+  AppendEncoded(out, data, letters);
   return out;
 }
 

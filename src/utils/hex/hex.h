@@ -27,6 +27,11 @@ enum class Case { kLower, kUpper };
 // Two digits a byte, no separators.
 std::string Encode(std::span<const uint8_t> data, Case letters = Case::kLower);
 std::string Encode(std::string_view data, Case letters = Case::kLower);
+// The same digits appended to `out`.
+void AppendEncoded(std::string& out, std::span<const uint8_t> data, Case letters = Case::kLower);
+// The same digits written over `out`, which holds exactly two characters a
+// byte of `data`.
+void EncodeInto(std::span<char> out, std::span<const uint8_t> data, Case letters = Case::kLower);
 
 // The value of one hexadecimal digit of either case, or -1 when `c` is none.
 int Digit(char c);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace vyn::json {
@@ -63,32 +64,13 @@ void AppendASCII(std::string& out, unsigned char c, ControlEscapes controls) {
   }
 }
 
-// The bytes that stand for themselves inside a literal: printable ASCII
-// but for the quote, the backslash and the three HTML characters.
-constexpr std::array<bool, 256> kPlain = [] {
-  std::array<bool, 256> plain{};
-  for (int c = 0x20; c < 0x80; c++) plain[static_cast<size_t>(c)] = true;
-  for (char c : {'"', '\\', '<', '>', '&'}) plain[static_cast<unsigned char>(c)] = false;
-  return plain;
-}();
 
-}  // namespace
-
-void AppendQuoted(std::string& out, std::string_view s, ControlEscapes controls) {
-  // Most texts (every key of the tool's records) are plain throughout: the
-  // literal goes on in one piece, the quotes written with it.
-  if (std::all_of(s.begin(), s.end(), [](char c) { return kPlain[static_cast<unsigned char>(c)]; })) {
-    const size_t at = out.size();
-    out.append(s.size() + 2, '"');
-    if (!s.empty()) std::memcpy(out.data() + at + 1, s.data(), s.size());
-    return;
-  }
-  out.reserve(out.size() + s.size() + 2);
-  out += '"';
+// The characters of a text that is not plain throughout.
+void AppendEscapedRuns(std::string& out, std::string_view s, ControlEscapes controls) {
   for (size_t i = 0; i < s.size();) {
     // Runs of plain bytes, most texts whole, go in one piece.
     size_t end = i;
-    while (end < s.size() && kPlain[static_cast<unsigned char>(s[end])]) end++;
+    while (end < s.size() && internal::kPlain[static_cast<unsigned char>(s[end])]) end++;
     out.append(s.substr(i, end - i));
     i = end;
     if (i == s.size()) break;
@@ -113,7 +95,31 @@ void AppendQuoted(std::string& out, std::string_view s, ControlEscapes controls)
     }
     i += n;
   }
+}
+
+}  // namespace
+
+void AppendQuoted(std::string& out, std::string_view s, ControlEscapes controls) {
+  // Most texts (every key of the tool's records) are plain throughout: the
+  // literal goes on in one piece, the quotes written with it.
+  if (IsPlain(s)) {
+    const size_t at = out.size();
+    out.append(s.size() + 2, '"');
+    if (!s.empty()) std::memcpy(out.data() + at + 1, s.data(), s.size());
+    return;
+  }
+  out.reserve(out.size() + s.size() + 2);
   out += '"';
+  AppendEscapedRuns(out, s, controls);
+  out += '"';
+}
+
+void AppendEscaped(std::string& out, std::string_view s, ControlEscapes controls) {
+  if (IsPlain(s)) {
+    out.append(s);
+    return;
+  }
+  AppendEscapedRuns(out, s, controls);
 }
 
 std::string Quote(std::string_view s, ControlEscapes controls) {

@@ -16,11 +16,11 @@
 namespace vyn::cmd {
 namespace {
 
-std::vector<Flag> convertToABPFlagSet() {
+std::vector<Flag> ConvertToABPFlagSet() {
   return {{.name = "save-to-attribute", .help = "Save original AppKey as a device attribute"}};
 }
 
-std::vector<Flag> v3ExportFlagSet() {
+std::vector<Flag> V3ExportFlagSet() {
   return {
       {.name = "format", .default_value = "v3", .help = "Formatting: v3"},
       {.name = "frequency-plan-id", .help = "Specify Frequency Plan ID"},
@@ -32,7 +32,7 @@ std::string FlagText(Invocation& c, std::string_view name) {
   return value.ok() ? *value : std::string();
 }
 
-void convertToABP(handlerclient::ManagerClient& client, handler::Device& device, Invocation& c) {
+void ConvertToABP(handlerclient::ManagerClient& client, handler::Device& device, Invocation& c) {
   log::Logger logger = ctx->WithFields({{"AppID", device.GetAppID()}, {"DevID", device.GetDevID()}});
   std::optional<std::string> old_key = util::RemoveAppKey(device, FlagText(c, "save-to-attribute"));
   if (!old_key) {
@@ -67,10 +67,10 @@ ExportFlags ReadExportFlags(Invocation& c) { return {FlagText(c, "format") == "v
 // other format writes nothing. `record` is the one record the command
 // reuses for its devices. Ends the run when the record cannot be built or
 // written.
-void exportDevice(const ExportFlags& flags, util::V3Writer& out, util::v3Device& record, const util::ConnPtr& conn,
+void ExportDevice(const ExportFlags& flags, util::V3Writer& out, util::V3Device& record, const util::ConnPtr& conn,
                   const handler::Device& device) {
   if (!flags.v3) return;
-  if (errors::Error err = util::exportV3Device(device, flags.plan, record)) {
+  if (errors::Error err = util::ExportV3Device(device, flags.plan, record)) {
     EndExport(out, conn,
               ctx->WithFields({{"frequency_plan_id", flags.plan}, {"available_frequency_plan_ids", util::FrequencyPlans()}}),
               "Invalid --frequency-plan-id argument", err);
@@ -89,7 +89,7 @@ void ConvertToABPRun(Invocation& c) {
   const std::string app_id = util::GetAppID(*ctx);
   auto [conn, manager] = util::GetHandlerManager(ctx, app_id);
   handler::Device device = DeviceToChangeOrFatal(conn, *manager, app_id, dev_id);
-  convertToABP(*manager, device, c);
+  ConvertToABP(*manager, device, c);
   util::CloseConn(conn);
 }
 
@@ -102,7 +102,7 @@ void ConvertAllToABPRun(Invocation& c) {
   handler::Device device;
   for (size_t i = 0; i < devices.size(); ++i) {
     devices.Decode(i, device);
-    convertToABP(*manager, device, c);
+    ConvertToABP(*manager, device, c);
   }
   util::CloseConn(conn);
 }
@@ -119,8 +119,8 @@ void ExportRun(Invocation& c) {
   }
   const ExportFlags flags = ReadExportFlags(c);
   util::V3Writer out;
-  util::v3Device record;
-  exportDevice(flags, out, record, conn, *device);
+  util::V3Device record;
+  ExportDevice(flags, out, record, conn, *device);
   FinishExport(out, conn);
   util::CloseConn(conn);
 }
@@ -132,11 +132,11 @@ void ExportAllRun(Invocation& c) {
   const handler::EncodedDevices devices = DevicesOrFatal(conn, *manager, app_id, "Could not get devices.");
   const ExportFlags flags = ReadExportFlags(c);
   util::V3Writer out;
-  util::v3Device record;
+  util::V3Device record;
   handler::Device device;
   for (size_t i = 0; i < devices.size(); ++i) {
     devices.Decode(i, device);
-    exportDevice(flags, out, record, conn, device);
+    ExportDevice(flags, out, record, conn, device);
   }
   FinishExport(out, conn);
   util::CloseConn(conn);
@@ -154,7 +154,7 @@ void RegisterDevicesExport(Tree& tree) {
                                   "  INFO Connecting with Handler...               Handler=eu.vynmesh.net:1904\n"
                                   "  INFO Remove device AppKey                     AppID=test DevID=test "
                                   "OriginalAppKey=0F2CB6D1E8A447B59C3E1D7F60A2B485\n",
-                       .flags = convertToABPFlagSet(),
+                       .flags = ConvertToABPFlagSet(),
                        .args = ArgBounds{1, 1},
                        .run = ConvertToABPRun});
   tree.Add("devices",
@@ -170,14 +170,14 @@ void RegisterDevicesExport(Tree& tree) {
                        "OriginalAppKey=0F2CB6D1E8A447B59C3E1D7F60A2B485\n"
                        "  INFO Remove device AppKey                     AppID=test DevID=two "
                        "OriginalAppKey=8D61F0A3B2C94E7D05A1C6E93B7F2D40\n",
-            .flags = convertToABPFlagSet(),
+            .flags = ConvertToABPFlagSet(),
             .args = ArgBounds{0, 0},
             .run = ConvertAllToABPRun});
   tree.Add("devices", {.use = "export [Device ID]",
                        .short_help = "Export a device",
                        .long_help = "vynctl devices export exports a device to an external format.",
                        .example = "$ vynctl devices export test | zarvik-cli end-devices create --application-id app-id",
-                       .flags = v3ExportFlagSet(),
+                       .flags = V3ExportFlagSet(),
                        .args = ArgBounds{1, 1},
                        .run = ExportRun});
   tree.Add("devices",
@@ -185,7 +185,7 @@ void RegisterDevicesExport(Tree& tree) {
             .short_help = "Export all devices",
             .long_help = "vynctl devices export-all exports all devices to an external format.",
             .example = "$ vynctl devices export-all | zarvik-cli end-devices create --application-id app-id",
-            .flags = v3ExportFlagSet(),
+            .flags = V3ExportFlagSet(),
             .args = ArgBounds{0, 0},
             .run = ExportAllRun});
 }

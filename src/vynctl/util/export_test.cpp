@@ -28,7 +28,7 @@ handler::Device otaaDevice() {
 }
 
 std::string line(const handler::Device& d, std::string_view plan = "EU_863_870") {
-  Result<v3Device> rec = exportV3Device(d, plan);
+  Result<V3Device> rec = ExportV3Device(d, plan);
   EXPECT_TRUE(rec.ok());
   if (!rec.ok()) return "";
   Result<std::string> text = MarshalV3Device(*rec);
@@ -100,26 +100,26 @@ TEST(ExportTest, LocationsAndSessionConditions) {
 TEST(ExportTest, FrequencyPlanMustMatchExactly) {
   for (const char* plan : {"", "eu_863_870", "EU_863_870 ", "EU_433"}) {
     SCOPED_TRACE(plan);
-    Result<v3Device> rec = exportV3Device(otaaDevice(), plan);
+    Result<V3Device> rec = ExportV3Device(otaaDevice(), plan);
     ASSERT_FALSE(rec.ok());
     EXPECT_EQ(rec.error().Text(), "invalid_value");
   }
   ASSERT_EQ(FrequencyPlans().size(), 16u);
   EXPECT_EQ(FrequencyPlans().front(), "AS_920_923_LBT");
   EXPECT_EQ(FrequencyPlans().back(), "US_902_928_FSB_2");
-  for (const std::string& plan : FrequencyPlans()) EXPECT_TRUE(exportV3Device(otaaDevice(), plan).ok()) << plan;
+  for (const std::string& plan : FrequencyPlans()) EXPECT_TRUE(ExportV3Device(otaaDevice(), plan).ok()) << plan;
 }
 
 TEST(ExportTest, WritesOneLineOrNothing) {
   std::ostringstream out;
-  Result<v3Device> rec = exportV3Device(otaaDevice(), "EU_863_870");
+  Result<V3Device> rec = ExportV3Device(otaaDevice(), "EU_863_870");
   ASSERT_TRUE(rec.ok());
   ASSERT_FALSE(WriteV3Device(out, *rec));
   EXPECT_EQ(out.str(), line(otaaDevice()) + "\n");
 
   handler::Device nan = otaaDevice();
   nan.Latitude = std::numeric_limits<float>::quiet_NaN();
-  rec = exportV3Device(nan, "EU_863_870");
+  rec = ExportV3Device(nan, "EU_863_870");
   ASSERT_TRUE(rec.ok());
   ASSERT_EQ(rec->Locations.size(), 1u);  // NaN counts as a position
   std::ostringstream none;
@@ -145,21 +145,21 @@ TEST(ExportTest, AReusedRecordKeepsNothingOfTheDeviceBefore) {
   l.FCntUp = 9;
   l.DisableFCntCheck = true;
   const handler::Device devices[] = {abp, otaaDevice(), handler::Device(), abp, otaaDevice()};
-  v3Device reused;
+  V3Device reused;
   for (const handler::Device& d : devices) {
     SCOPED_TRACE(d.DevID);
-    ASSERT_FALSE(exportV3Device(d, "EU_863_870", reused));
+    ASSERT_FALSE(ExportV3Device(d, "EU_863_870", reused));
     std::string text;
     ASSERT_FALSE(AppendV3Device(text, reused));
     EXPECT_EQ(text, line(d) + "\n");
   }
-  EXPECT_EQ(exportV3Device(abp, "eu_863_870", reused).Text(), "invalid_value");
+  EXPECT_EQ(ExportV3Device(abp, "eu_863_870", reused).Text(), "invalid_value");
 }
 
 // The writer of the export commands: lines in large pieces, and a failed
 // write reported with its cause.
 TEST(ExportTest, WriterWritesEveryLineAndReportsFailedWrites) {
-  Result<v3Device> rec = exportV3Device(otaaDevice(), "EU_863_870");
+  Result<V3Device> rec = ExportV3Device(otaaDevice(), "EU_863_870");
   ASSERT_TRUE(rec.ok());
   const std::string one = line(otaaDevice()) + "\n";
 
