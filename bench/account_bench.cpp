@@ -11,22 +11,13 @@
 #include "accountlib/claims/claims.h"
 #include "accountlib/tokens/file_store.h"
 #include "accountlib/util/engine.h"
+#include "listing.h"
 
 namespace {
 
 using namespace vyn;
 
-std::string Listing(int n) {
-  std::string body = "[";
-  for (int i = 0; i < n; i++) {
-    if (i > 0) body += ",";
-    body += R"({"id":"app-)" + std::to_string(i) +
-            R"(","name":"Application","euis":["70B3D57EF0000024"],"created":"2017-05-11T08:32:12.52Z",)"
-            R"("access_keys":[{"name":"default key","key":"vyn-key.b3nch4","rights":["settings","devices"]}],)"
-            R"("collaborators":[{"username":"jo","rights":["settings","collaborators","delete"]}]})";
-  }
-  return body + "]";
-}
+using bench::Listing;
 
 void BM_EncodeGatewayEdits(benchmark::State& state) {
   account::GatewayEdits edits;

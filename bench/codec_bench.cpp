@@ -1,10 +1,18 @@
 // Our table-driven codec against protoc's generated classes on the same
-// statistics records: encoding (size, one allocation, fill) and decoding
-// (into a reused record), in one run.
+// records: the statistics records (numbers and nested records) and a
+// LoRaWAN uplink message (a oneof, byte strings, identifiers, enums):
+// encoding (into one new buffer of the exact size) and decoding (into a
+// reused record), each record both ways, in one run; the ratios close the
+// output.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 #include "api.pb.h"
+#include "api/protocol/lorawan/conversion.h"
 #include "api/stats.h"
+#include "protocol/lorawan/lorawan.pb.h"
+#include "ratio.h"
 
 namespace {
 
@@ -44,6 +52,15 @@ ours::SystemStats OurSystem() {
   s.Memory->Available = 9ull << 30;
   s.Memory->Used = 7ull << 30;
   return s;
+}
+
+// The uplink of a device as the network carries it.
+vyn::protocol::lorawan::Message OurUplink() {
+  const std::vector<uint8_t> frame = {0x40, 0xF1, 0x7D, 0xBE, 0x49, 0x00, 0x02, 0x00, 0x01,
+                                      0x95, 0x43, 0x78, 0x76, 0x2B, 0x11, 0xFF, 0x0D};
+  vyn::lorawan::PHYPayload phy;
+  if (phy.UnmarshalBinary(frame)) std::abort();
+  return vyn::protocol::lorawan::MessageFromPHYPayload(phy);
 }
 
 template <class Theirs>
@@ -93,15 +110,23 @@ void ProtocDecode(benchmark::State& state, const Theirs& m) {
   }
 }
 
-BENCHMARK_CAPTURE(OursEncode, ComponentStats, OurComponent());
-BENCHMARK_CAPTURE(ProtocEncode, ComponentStats, TheirsOf<::api::ComponentStats>(OurComponent()));
-BENCHMARK_CAPTURE(OursDecode, ComponentStats, OurComponent());
-BENCHMARK_CAPTURE(ProtocDecode, ComponentStats, TheirsOf<::api::ComponentStats>(OurComponent()));
-BENCHMARK_CAPTURE(OursEncode, SystemStats, OurSystem());
-BENCHMARK_CAPTURE(ProtocEncode, SystemStats, TheirsOf<::api::SystemStats>(OurSystem()));
-BENCHMARK_CAPTURE(OursDecode, SystemStats, OurSystem());
-BENCHMARK_CAPTURE(ProtocDecode, SystemStats, TheirsOf<::api::SystemStats>(OurSystem()));
+// Both directions of one record, ours against protoc's class.
+template <class Theirs, class Ours>
+void PairsOf(const std::string& name, const Ours& ours) {
+  const Theirs theirs = TheirsOf<Theirs>(ours);
+  vyn::bench::Pair(
+      "encode/" + name, [ours](benchmark::State& s) { OursEncode(s, ours); },
+      [theirs](benchmark::State& s) { ProtocEncode(s, theirs); });
+  vyn::bench::Pair(
+      "decode/" + name, [ours](benchmark::State& s) { OursDecode(s, ours); },
+      [theirs](benchmark::State& s) { ProtocDecode(s, theirs); });
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  PairsOf<::api::ComponentStats>("ComponentStats", OurComponent());
+  PairsOf<::api::SystemStats>("SystemStats", OurSystem());
+  PairsOf<::lorawan::Message>("lorawan.Message", OurUplink());
+  return vyn::bench::Main(argc, argv);
+}

@@ -2,7 +2,7 @@
 // (decode, MIC check, payload decryption) next to the raw OpenSSL work that
 // it cannot avoid (one AES-CMAC over B0 and the message, and AES-128 over
 // the two keystream blocks), with algorithms fetched once and contexts
-// reused on both sides.
+// reused on both sides; the ratio closes the output.
 #include <benchmark/benchmark.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "lorawan/phy_payload.h"
+#include "ratio.h"
 
 namespace {
 
@@ -52,7 +53,6 @@ void BM_CodecUplink(benchmark::State& state) {
   }
   state.SetLabel("decode + MIC check + decrypt");
 }
-BENCHMARK(BM_CodecUplink);
 
 // The same cryptographic work straight on OpenSSL: the bytes of B0 and the
 // message and the keystream blocks are laid out once, outside the loop.
@@ -97,8 +97,10 @@ void BM_OpenSSLBaseline(benchmark::State& state) {
   EVP_CIPHER_free(ecb);
   state.SetLabel("one AES-CMAC + two AES blocks");
 }
-BENCHMARK(BM_OpenSSLBaseline);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  vyn::bench::Pair("uplink/receive", BM_CodecUplink, BM_OpenSSLBaseline);
+  return vyn::bench::Main(argc, argv);
+}

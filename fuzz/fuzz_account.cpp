@@ -2,9 +2,11 @@
 // server answers or stored files: token claims, JSON answers and array
 // streams, the record readers, RFC 3339 times and the OAuth error
 // conversion. The hand-written searches of the error conversion are checked
-// against the regular expressions they stand for (on short input), times
-// that parse must print and parse back to the same instant, and every text
-// the JSON writer quotes must read back as a JSON string.
+// against the regular expressions they stand for (on short input), the JSON
+// reader must accept exactly the texts the JSON library accepts and read
+// them to the same value, times that parse must print and parse back to the
+// same instant, and every text the JSON writer quotes must read back as a
+// JSON string.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,9 +18,9 @@
 #include "accountlib/account/account.h"
 #include "accountlib/claims/claims.h"
 #include "accountlib/oauth/oauth.h"
-#include "accountlib/util/json_reader.h"
-#include "accountlib/util/json_writer.h"
+#include "accountlib/util/fields.h"
 #include "utils/json/quote.h"
+#include "utils/json/reader.h"
 #include "utils/time/rfc3339.h"
 #include "accountlib/util/stream.h"
 #include "accountlib/util/time.h"
@@ -55,19 +57,28 @@ void FuzzErrorConversion(const std::string& text) {
 void FuzzReaders(const std::string& text) {
   (void)claims::FromTokenWithoutValidation(text);
   (void)claims::FromTokenWithoutValidation("h." + text + ".s");
-  // One parse, every record reader on the value.
-  Result<accountutil::JSON> value = accountutil::ParseJSON(text);
-  if (value.ok()) {
+  // The reader and the JSON library agree on the first value of the text,
+  // which is what lets the reader word bad text with the library's message.
+  accountutil::JSON value;
+  const bool read = !accountutil::DecodeText(text, value);
+  Result<size_t> end = json::ScanValue(text, 0);
+  const bool accepted = end.ok() && nlohmann::json::accept(std::string_view(text).substr(0, *end));
+  Check(read == accepted);
+  if (read) Check(value == nlohmann::json::parse(std::string_view(text).substr(0, *end)));
+
+  if (read) {
     account::Gateway gateway;
-    (void)account::Decode(*value, gateway);
+    (void)accountutil::DecodeText(text, gateway);
     account::GatewayResponse response;
-    (void)account::Decode(*value, response);
+    (void)accountutil::DecodeText(text, response);
     account::Profile profile;
-    (void)account::Decode(*value, profile);
+    (void)accountutil::DecodeText(text, profile);
     oauth::Token token;
-    (void)oauth::Decode(*value, token);
+    (void)accountutil::DecodeText(text, token);
     std::map<std::string, account::FrequencyPlan> plans;
-    (void)accountutil::DecodeMap(*value, plans);
+    (void)accountutil::DecodeText(text, plans);
+    std::vector<account::Application> apps;
+    (void)accountutil::DecodeText(text, apps);
   }
 
   account::ApplicationStream stream(text);

@@ -1,8 +1,9 @@
 // Feeds arbitrary text to the parsers of the identifier types, JSONTime, the
 // identifier check and the record JSON reader. The hand-written matchers are
 // checked against the regular expressions they stand for (on short input,
-// which keeps those fast), and every record that reads must write back to
-// text that reads and writes the same again.
+// which keeps those fast), the JSON reader must accept exactly the texts the
+// JSON library accepts, and every record that reads must write back to text
+// that reads and writes the same again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,12 +11,15 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "api/validation.h"
 #include "core/types/datarate.h"
 #include "core/types/devaddr.h"
 #include "core/types/identifiers.h"
 #include "core/types/json_time.h"
 #include "core/types/records_json.h"
+#include "utils/json/reader.h"
 
 namespace {
 
@@ -69,9 +73,9 @@ void FuzzTexts(const std::string& text) {
 }
 
 template <class T>
-void FuzzRecord(const nlohmann::json& parsed) {
+void FuzzRecord(const std::string& text) {
   T record;
-  if (types::ReadJSON(parsed, record)) return;
+  if (types::UnmarshalJSON(text, record)) return;
   Result<std::string> written = types::MarshalJSON(record);
   Check(written.ok());
   T again;
@@ -88,12 +92,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // matchers' paths.
   if (size <= 48) FuzzMatchers(text);
   FuzzTexts(text);
-  // Parsing is the costly step; one parse serves every record.
-  Result<nlohmann::json> parsed = types::ParseJSON(text);
-  if (parsed.ok()) {
-    FuzzRecord<types::UplinkMessage>(*parsed);
-    FuzzRecord<types::DownlinkEventData>(*parsed);
-    FuzzRecord<types::Activation>(*parsed);
+  // The reader and the JSON library agree on the whole text; only texts
+  // that are JSON go on to the records.
+  json::Reader in(text, json::Syntax::kWholeText);
+  in.Skip();
+  in.End();
+  Check(in.failed() != nlohmann::json::accept(text));
+  if (!in.failed()) {
+    FuzzRecord<types::UplinkMessage>(text);
+    FuzzRecord<types::DownlinkEventData>(text);
+    FuzzRecord<types::Activation>(text);
   }
   return 0;
 }

@@ -13,28 +13,16 @@
 #include "api/stats.h"
 #include "codec/decode.h"
 #include "codec/prototest/differential.h"
+#include "codec/prototest/golden.h"
 #include "codec/registry.h"
 #include "utils/errors/gtest.h"
 
 namespace vyn::api {
 namespace {
 
+using prototest::Golden;
 using prototest::Hex;
-
-struct Golden {
-  std::string name;
-  std::function<std::unique_ptr<codec::Message>()> make;
-  std::string hex;
-};
-
-template <class T>
-std::function<std::unique_ptr<codec::Message>()> Make(std::function<void(T&)> fill) {
-  return [fill] {
-    auto m = std::make_unique<T>();
-    fill(*m);
-    return m;
-  };
-}
+using prototest::Make;
 
 std::vector<Golden> Goldens() {
   return {
@@ -66,15 +54,7 @@ std::vector<Golden> Goldens() {
 }
 
 TEST(Stats, Goldens) {
-  for (const Golden& g : Goldens()) {
-    SCOPED_TRACE(g.name);
-    std::unique_ptr<codec::Message> m = g.make();
-    EXPECT_EQ(m->Marshal(), Hex(g.hex));
-    EXPECT_EQ(m->Size(), Hex(g.hex).size());
-    std::unique_ptr<codec::Message> back = m->Type().make();
-    ASSERT_FALSE(back->Unmarshal(Hex(g.hex)));
-    EXPECT_TRUE(back->Equal(*m));
-  }
+  prototest::ExpectGoldens(Goldens());
 }
 
 TEST(Stats, LargestEncodings) {

@@ -10,6 +10,7 @@
 #include "codec/prototest/differential.h"
 #include "codec/registry.h"
 #include "codec/sample/sample_records.h"
+#include "codec/wire.h"
 #include "sample.pb.h"
 #include "utils/errors/gtest.h"
 
@@ -25,6 +26,23 @@ using prototest::ToHex;
 // The two fields a Sample always writes: Fixed (10, by value) and DevEUI
 // (12, a custom type by value).
 constexpr std::string_view kAlways = "5200" "62080000000000000000";
+
+TEST(Wire, VarintSizeAtEveryBitLength) {
+  // The size follows from the highest bit; the writer puts down as many.
+  for (int bits = 0; bits <= 64; ++bits) {
+    for (uint64_t v : {bits == 64 ? ~0ull : (1ull << bits) - 1, bits < 64 ? 1ull << bits : 0ull}) {
+      SCOPED_TRACE(v);
+      std::vector<uint8_t> buffer(10);
+      Writer w(buffer);
+      w.Varint(v);
+      size_t written = static_cast<size_t>(buffer.data() + buffer.size() - w.position());
+      size_t groups = 1;
+      for (uint64_t rest = v >> 7; rest != 0; rest >>= 7) ++groups;
+      EXPECT_EQ(VarintSize(v), groups);
+      EXPECT_EQ(written, groups);
+    }
+  }
+}
 
 TEST(Encode, EmptyRecords) {
   EXPECT_EQ(Leaf().Size(), 0u);

@@ -3,7 +3,9 @@
 // lists append, a oneof message member is decoded alone and replaces the
 // oneof only on success. Every malformed input ends in one error value:
 // the schema file's own three values, "unexpected EOF", or a text naming
-// the message or field.
+// the message or field. Plain fields that are well formed take a fast path;
+// anything else, every fault included, goes to the one checked decoder of a
+// field, so that each error has a single source.
 #include <climits>
 #include <cstring>
 #include <map>
@@ -19,7 +21,15 @@ namespace {
 
 using Bytes = std::span<const uint8_t>;
 
-errors::Error DecodeMessage(const MessageType& t, Message& m, Bytes data, int depth);
+// The elements of one repeated record field of the top record, decoded one
+// at a time into `element` and handed to `take` instead of kept in the list.
+struct Each {
+  int32_t number;
+  Message& element;
+  const ElementSink& take;
+};
+
+errors::Error DecodeMessage(const MessageType& t, Message& m, Bytes data, int depth, const Each* each = nullptr);
 
 // Reads a length and returns the span it covers. The length is the low 32
 // bits of the varint taken as signed: negative, or an end past what a 32-bit
@@ -142,7 +152,8 @@ errors::Error DecodeEntry(std::map<std::string, std::string>& map, Bytes entry, 
 
 // A length-delimited value of field `f` held at `p` (for a member, `p` is
 // the oneof variant).
-errors::Error DecodeDelimited(const FieldInfo& f, void* p, Bytes value, const SchemaFile& file, int depth) {
+errors::Error DecodeDelimited(const FieldInfo& f, void* p, Bytes value, const SchemaFile& file, int depth,
+                              const Each* each) {
   if (f.label == Label::kMember) {
     if (f.kind == Kind::kMessage) {
       // Decoded alone; replaces the member only when it decodes.
@@ -165,6 +176,11 @@ errors::Error DecodeDelimited(const FieldInfo& f, void* p, Bytes value, const Sc
       else static_cast<std::vector<uint8_t>*>(p)->assign(value.begin(), value.end());
       return {};
     case Kind::kMessage: {
+      if (each && f.label == Label::kRepeated && f.number == each->number) {
+        each->element.Reset();
+        if (errors::Error err = DecodeMessage(f.Nested(), each->element, value, depth + 1)) return err;
+        return each->take(value, each->element);
+      }
       Message* target = nullptr;
       if (f.label == Label::kOptional) target = static_cast<owned::Holder<Message>*>(p)->Ensure(f.Nested());
       else if (f.label == Label::kRepeated) target = static_cast<Message*>(f.list->append(p));
@@ -189,54 +205,171 @@ errors::Error WrongWireType(int wire, const FieldInfo& f) {
   return errors::New("proto: wrong wireType = " + std::to_string(wire) + " for field " + f.name);
 }
 
-errors::Error DecodeMessage(const MessageType& t, Message& m, Bytes data, int depth) {
-  if (depth > kMaxDepth) return ErrTooDeep();
+// Decodes the one field that starts at the reader's position, with every
+// check and error text of the wire rules; the fast path below hands over
+// whatever it does not finish itself.
+errors::Error DecodeField(const MessageType& t, Message& m, Reader& r, Bytes data, int depth, const Each* each) {
   const SchemaFile& file = *t.file;
-  Reader r(data);
-  while (!r.done()) {
-    size_t start = r.position();
-    uint64_t key = 0;
-    if (errors::Error err = r.Varint(&key, file.ErrIntOverflow())) return err;
-    int32_t number = static_cast<int32_t>(static_cast<uint32_t>(key >> 3));
-    int wire = static_cast<int>(key & 7);
-    if (wire == kEndGroup) return errors::New("proto: " + t.error_name + ": wiretype end group for non-group");
-    if (number <= 0)
-      return errors::New("proto: " + t.error_name + ": illegal tag " + std::to_string(number) + " (wire type " +
-                         std::to_string(wire) + ")");
-    MessageType::Slot slot = t.Find(number);
-    if (!slot.field) {
-      int64_t n = 0;
-      if (errors::Error err = Skip(data.subspan(start), file, &n)) return err;
-      if (start + static_cast<uint64_t>(n) > data.size()) return ErrUnexpectedEOF();
-      r.Seek(start + static_cast<size_t>(n));
-      continue;
-    }
-    const FieldInfo& f = slot.member ? *slot.member : *slot.field;
-    void* p = slot.field->Get(m);
-    WireType element = f.kind == Kind::kFloat ? kFixed32 : kVarint;
-    if (wire != f.wire && !(f.packed && wire == element)) return WrongWireType(wire, f);
+  size_t start = r.position();
+  uint64_t key = 0;
+  if (errors::Error err = r.Varint(&key, file.ErrIntOverflow())) return err;
+  int32_t number = static_cast<int32_t>(static_cast<uint32_t>(key >> 3));
+  int wire = static_cast<int>(key & 7);
+  if (wire == kEndGroup) return errors::New("proto: " + t.error_name + ": wiretype end group for non-group");
+  if (number <= 0)
+    return errors::New("proto: " + t.error_name + ": illegal tag " + std::to_string(number) + " (wire type " +
+                       std::to_string(wire) + ")");
+  MessageType::Slot slot = t.Find(number);
+  if (!slot.field) {
+    int64_t n = 0;
+    if (errors::Error err = Skip(data.subspan(start), file, &n)) return err;
+    if (start + static_cast<uint64_t>(n) > data.size()) return ErrUnexpectedEOF();
+    r.Seek(start + static_cast<size_t>(n));
+    return {};
+  }
+  const FieldInfo& f = slot.member ? *slot.member : *slot.field;
+  void* p = slot.field->Get(m);
+  WireType element = f.kind == Kind::kFloat ? kFixed32 : kVarint;
+  if (wire != f.wire && !(f.packed && wire == element)) return WrongWireType(wire, f);
 
-    if (wire == kLengthDelimited) {
-      Bytes value;
-      if (errors::Error err = ReadLength(r, file, &value)) return err;
-      if (errors::Error err = DecodeDelimited(f, p, value, file, depth)) return err;
-    } else if (wire == kFixed32) {
-      uint32_t bits = 0;
-      if (errors::Error err = r.Fixed32(&bits)) return err;
-      float v;
-      std::memcpy(&v, &bits, 4);
-      if (f.label == Label::kMember) p = f.emplace(p);
-      if (f.label == Label::kRepeated) static_cast<std::vector<float>*>(p)->push_back(v);
-      else *static_cast<float*>(p) = v;
-    } else {
-      uint64_t v = 0;
-      if (errors::Error err = r.Varint(&v, file.ErrIntOverflow())) return err;
-      if (f.label == Label::kMember) p = f.emplace(p);
-      if (f.label == Label::kRepeated) AppendVarint(f.kind, p, v);
-      else StoreVarint(f.kind, p, v);
+  if (wire == kLengthDelimited) {
+    Bytes value;
+    if (errors::Error err = ReadLength(r, file, &value)) return err;
+    return DecodeDelimited(f, p, value, file, depth, each);
+  }
+  if (wire == kFixed32) {
+    uint32_t bits = 0;
+    if (errors::Error err = r.Fixed32(&bits)) return err;
+    float v;
+    std::memcpy(&v, &bits, 4);
+    if (f.label == Label::kMember) p = f.emplace(p);
+    if (f.label == Label::kRepeated) static_cast<std::vector<float>*>(p)->push_back(v);
+    else *static_cast<float*>(p) = v;
+    return {};
+  }
+  uint64_t v = 0;
+  if (errors::Error err = r.Varint(&v, file.ErrIntOverflow())) return err;
+  if (f.label == Label::kMember) p = f.emplace(p);
+  if (f.label == Label::kRepeated) AppendVarint(f.kind, p, v);
+  else StoreVarint(f.kind, p, v);
+  return {};
+}
+
+// A varint of up to 10 bytes that ends before `end`: the byte after it, or
+// null when it does not end there (the general reader then says why).
+inline const uint8_t* FastVarint(const uint8_t* p, const uint8_t* end, uint64_t* out) {
+  uint64_t v = 0;
+  if (end - p >= 10) [[likely]] {
+    // No end check needed: the longest varint fits.
+    for (unsigned shift = 0; shift < 64; shift += 7) {
+      uint64_t b = *p++;
+      v |= (b & 0x7F) << shift;
+      if (b < 0x80) {
+        *out = v;
+        return p;
+      }
+    }
+    return nullptr;
+  }
+  for (unsigned shift = 0; shift < 64 && p < end; shift += 7) {
+    uint8_t b = *p++;
+    v |= static_cast<uint64_t>(b & 0x7F) << shift;
+    if (b < 0x80) {
+      *out = v;
+      return p;
     }
   }
-  if (r.position() > data.size()) return ErrUnexpectedEOF();
+  return nullptr;
+}
+
+// The fast path of one field at `p`, for the plain fields of a record
+// (scalars, texts, byte strings, nested records) with their own wire type
+// and a value that lies wholly inside the data: the position after the
+// field, or null to let DecodeField take it (anything else, any fault).
+// A nested record's decoding error is stored in `err`.
+inline const uint8_t* DecodeFast(const MessageType& t, char* base, const uint8_t* begin, const uint8_t* p,
+                                 const uint8_t* end, int depth, errors::Error& err) {
+  uint64_t key;
+  if (*p < 0x80) {
+    key = *p++;
+  } else if (p + 1 < end && p[1] < 0x80) {
+    key = (p[0] & 0x7Fu) | static_cast<uint64_t>(p[1]) << 7;
+    p += 2;
+  } else {
+    return nullptr;
+  }
+  size_t number = static_cast<size_t>(key >> 3);
+  if (number == 0 || number >= t.dense.size()) return nullptr;
+  const MessageType::Slot& slot = t.dense[number];
+  void* field = base + slot.offset;
+  unsigned wire = static_cast<unsigned>(key & 7);
+  uint64_t v;
+  switch (slot.op) {
+    case Op::kFloat:
+      if (wire != kFixed32 || end - p < 4) return nullptr;
+      std::memcpy(field, p, 4);  // little-endian hosts, as the encoder
+      return p + 4;
+    case Op::kSigned32:
+    case Op::kUnsigned32: {
+      if (wire != kVarint || !(p = FastVarint(p, end, &v))) return nullptr;
+      uint32_t low = static_cast<uint32_t>(v);  // int32_t, uint32_t or a 32-bit enum
+      std::memcpy(field, &low, 4);
+      return p;
+    }
+    case Op::kVarint64:
+      if (wire != kVarint || !(p = FastVarint(p, end, &v))) return nullptr;
+      *static_cast<uint64_t*>(field) = v;
+      return p;
+    case Op::kBool:
+      if (wire != kVarint || !(p = FastVarint(p, end, &v))) return nullptr;
+      *static_cast<bool*>(field) = v != 0;
+      return p;
+    case Op::kString:
+    case Op::kBytes:
+    case Op::kMessage:
+    case Op::kOptionalMessage: {
+      if (wire != kLengthDelimited || !(p = FastVarint(p, end, &v))) return nullptr;
+      int32_t len = static_cast<int32_t>(static_cast<uint32_t>(v));
+      if (len < 0 || len > end - p || (p - begin) + len > INT32_MAX) return nullptr;
+      Bytes value(p, static_cast<size_t>(len));
+      switch (slot.op) {
+        case Op::kString:
+          static_cast<std::string*>(field)->assign(reinterpret_cast<const char*>(p), value.size());
+          break;
+        case Op::kBytes: static_cast<std::vector<uint8_t>*>(field)->assign(value.begin(), value.end()); break;
+        default: {
+          const MessageType& nested = slot.field->Nested();
+          Message* target = slot.op == Op::kMessage
+                                ? static_cast<Message*>(field)
+                                : static_cast<owned::Holder<Message>*>(field)->Ensure(nested);
+          if ((err = DecodeMessage(nested, *target, value, depth + 1))) return nullptr;
+        }
+      }
+      return p + len;
+    }
+    default: return nullptr;
+  }
+}
+
+errors::Error DecodeMessage(const MessageType& t, Message& m, Bytes data, int depth, const Each* each) {
+  if (depth > kMaxDepth) return ErrTooDeep();
+  char* base = reinterpret_cast<char*>(&m);
+  const uint8_t* const begin = data.data();
+  const uint8_t* const end = begin + data.size();
+  const uint8_t* p = begin;
+  errors::Error err;
+  while (p < end) {
+    if (const uint8_t* next = DecodeFast(t, base, begin, p, end, depth, err)) {
+      p = next;
+      continue;
+    }
+    if (err) return err;
+    Reader r(data);
+    r.Seek(static_cast<size_t>(p - begin));
+    if ((err = DecodeField(t, m, r, data, depth, each))) return err;
+    p = begin + r.position();
+  }
+  if (p > end) return ErrUnexpectedEOF();
   return {};
 }
 
@@ -285,5 +418,11 @@ errors::Error Skip(Bytes data, const SchemaFile& file, int64_t* length) {
 }
 
 errors::Error Message::Unmarshal(std::span<const uint8_t> data) { return DecodeMessage(Type(), *this, data, 0); }
+
+errors::Error UnmarshalEach(Message& m, std::span<const uint8_t> data, int32_t number, Message& element,
+                            const ElementSink& take) {
+  const Each each{number, element, take};
+  return DecodeMessage(m.Type(), m, data, 0, &each);
+}
 
 }  // namespace vyn::codec

@@ -1,11 +1,19 @@
-// Sizing and the exact-size backward encoder. Fields go out in ascending
-// number, each written only when the rules say so: scalars when not zero,
-// nullable records and custom values when set, non-nullable ones always,
-// numbers of a list packed into one record, oneof members when set.
+// Sizing and the backward encoder. Fields go out in ascending number, each
+// written only when the rules say so: scalars when not zero, nullable
+// records and custom values when set, non-nullable ones always, numbers of
+// a list packed into one record, oneof members when set. The writer fills a
+// buffer from its end, so every length goes in front of content already
+// written and one walk over the record both writes and measures it: Marshal
+// writes into a per-thread scratch area and copies the result into a buffer
+// of exactly its size, and only a record too large for that area is sized
+// by a walk of its own first.
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <map>
+#include <optional>
 
+#include "codec/encode.h"
 #include "codec/fields.h"
 #include "codec/message.h"
 #include "codec/wire.h"
@@ -15,6 +23,7 @@ namespace {
 
 size_t MessageSize(const MessageType& t, const Message& m);
 void WriteMessage(Writer& w, const MessageType& t, const Message& m);
+uint8_t* WriteFast(const MessageType& t, const Message& m, uint8_t* begin, uint8_t* pos);
 
 // The varint form of a number field: signed kinds sign-extend to 64 bits.
 uint64_t VarintOf(Kind k, const void* p) {
@@ -69,6 +78,16 @@ bool ListEmpty(const FieldInfo& f, const void* p) {
 }
 
 using StringMap = std::map<std::string, std::string>;
+
+// True when a repeated field (list or map) held at `p` has no elements.
+bool RepeatedEmpty(const FieldInfo& f, const void* p) {
+  if (f.kind == Kind::kMap) return static_cast<const StringMap*>(p)->empty();
+  if (f.list) return f.list->size(p) == 0;
+  if (f.packed) return ListEmpty(f, p);
+  if (f.kind == Kind::kString) return static_cast<const std::vector<std::string>*>(p)->empty();
+  if (f.kind == Kind::kBytes) return static_cast<const std::vector<std::vector<uint8_t>>*>(p)->empty();
+  return false;
+}
 
 size_t EntrySize(const std::string& k, const std::string& v) {
   return 1 + LengthDelimited(k.size()) + 1 + LengthDelimited(v.size());
@@ -302,65 +321,162 @@ void WriteField(Writer& w, const FieldInfo& f, const void* p) {
   }
 }
 
-// The fast writer: the position stays in a register, and one room check per
-// field covers its key and value. Returns the new position, or null when the
+// The writer for any field that the fast path below leaves alone (lists,
+// maps, oneofs, custom values) or that meets the buffer's start: every byte
+// goes through a room check. Returns the new position, or null when the
 // buffer ran out.
+uint8_t* WriteGeneral(const FieldInfo& f, const void* p, uint8_t* begin, uint8_t* pos) {
+  Writer w(std::span<uint8_t>(begin, static_cast<size_t>(pos - begin)));
+  if (f.kind == Kind::kOneof) {
+    int which = f.oneof->which(p);
+    if (which > 0) {
+      const FieldInfo& member = f.members[which - 1];
+      WriteField(w, member, member.access(const_cast<void*>(p)));
+    }
+  } else {
+    WriteField(w, f, p);
+  }
+  return w.overflowed() ? nullptr : w.mutable_position();
+}
+
+// Room for any scalar field: a key of up to 5 bytes and a value of up to 10.
+constexpr size_t kScalarRoom = 16;
+
+inline uint8_t* PutKey(uint8_t* pos, const FieldInfo& f) {
+  if (f.key_size == 1) {
+    *--pos = static_cast<uint8_t>(f.key);
+    return pos;
+  }
+  return PutVarint(pos, f.key);
+}
+
+std::span<const uint8_t> TextBytes(const std::string& s) {
+  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+// A varint field whose room has been checked: the value, then the key.
+inline uint8_t* PutVarintField(uint8_t* pos, const FieldInfo& f, uint64_t v) {
+  pos = PutVarint(pos, v);
+  return PutKey(pos, f);
+}
+
+// A nested record ending at `pos`, then its length and the key of `f`.
+// (Inlined: it sits on the path of every nested record.)
+[[gnu::always_inline]] inline uint8_t* WriteNested(const FieldInfo& f, const Message& nested, uint8_t* begin,
+                                                   uint8_t* pos) {
+  uint8_t* end = pos;
+  pos = WriteFast(f.Nested(), nested, begin, pos);
+  if (!pos) return nullptr;
+  uint64_t len = static_cast<uint64_t>(end - pos);
+  if (static_cast<size_t>(pos - begin) < VarintSize(len) + f.key_size) return nullptr;
+  return PutVarintField(pos, f, len);
+}
+
+// The set member of a oneof `f` held at `p` when that member is a record,
+// else null.
+const FieldInfo* RecordMember(const FieldInfo& f, const void* p) {
+  int which = f.oneof->which(p);
+  if (which <= 0 || f.members[which - 1].kind != Kind::kMessage) return nullptr;
+  return &f.members[which - 1];
+}
+
+// The fast writer: the position stays in a register, and one room check per
+// scalar field covers its key and value; whatever a case does not finish
+// (`break`) goes to the general writer. Returns the new position, or null
+// when the buffer ran out.
 uint8_t* WriteFast(const MessageType& t, const Message& m, uint8_t* begin, uint8_t* pos) {
-  auto room = [&](size_t n) { return static_cast<size_t>(pos - begin) >= n; };
   const char* base = reinterpret_cast<const char*>(&m);
   for (const FieldInfo* f : t.write_order) {
     const void* p = base + f->offset;
-    uint64_t v = 0;
+    const size_t room = static_cast<size_t>(pos - begin);
     switch (f->op) {
-      case Op::kFloat:
-        if (*static_cast<const float*>(p) == 0) continue;
-        if (!room(4u + f->key_size)) return nullptr;
-        pos -= 4;
-        std::memcpy(pos, p, 4);  // little-endian hosts only: see the static_assert below
-        pos = PutVarint(pos, f->key);
-        continue;
       case Op::kSigned32: {
         int32_t x;
         std::memcpy(&x, p, 4);
-        v = static_cast<uint64_t>(static_cast<int64_t>(x));
-        break;
+        if (x == 0) continue;
+        if (room < kScalarRoom) break;
+        pos = PutVarintField(pos, *f, static_cast<uint64_t>(static_cast<int64_t>(x)));
+        continue;
       }
-      case Op::kUnsigned32: v = *static_cast<const uint32_t*>(p); break;
-      case Op::kVarint64: std::memcpy(&v, p, 8); break;
-      case Op::kOptionalMessage:
-      case Op::kMessage: {
+      case Op::kUnsigned32: {
+        uint32_t x = *static_cast<const uint32_t*>(p);
+        if (x == 0) continue;
+        if (room < kScalarRoom) break;
+        pos = PutVarintField(pos, *f, x);
+        continue;
+      }
+      case Op::kVarint64: {
+        uint64_t x;
+        std::memcpy(&x, p, 8);
+        if (x == 0) continue;
+        if (room < kScalarRoom) break;
+        pos = PutVarintField(pos, *f, x);
+        continue;
+      }
+      case Op::kBool:
+        if (!*static_cast<const bool*>(p)) continue;
+        if (room < kScalarRoom) break;
+        pos = PutVarintField(pos, *f, 1);
+        continue;
+      case Op::kFloat: {
+        uint32_t bits;
+        std::memcpy(&bits, p, 4);
+        if ((bits << 1) == 0) continue;  // +0 and -0 stay out, NaN is written
+        if (room < kScalarRoom) break;
+        pos -= 4;
+        std::memcpy(pos, &bits, 4);  // little-endian hosts only: see the static_assert below
+        pos = PutKey(pos, *f);
+        continue;
+      }
+      case Op::kString:
+      case Op::kBytes: {
+        std::span<const uint8_t> bytes = f->op == Op::kString ? TextBytes(*static_cast<const std::string*>(p))
+                                                              : *static_cast<const std::vector<uint8_t>*>(p);
+        if (bytes.empty()) continue;
+        if (room < kScalarRoom || room - kScalarRoom < bytes.size()) break;
+        pos -= bytes.size();
+        std::memcpy(pos, bytes.data(), bytes.size());
+        pos = PutVarintField(pos, *f, bytes.size());
+        continue;
+      }
+      case Op::kMessage:
+      case Op::kOptionalMessage: {
         const Message* nested = f->op == Op::kMessage ? static_cast<const Message*>(p)
                                                       : static_cast<const owned::Holder<Message>*>(p)->base();
         if (!nested) continue;
-        uint8_t* end = pos;
-        pos = WriteFast(f->Nested(), *nested, begin, pos);
+        pos = WriteNested(*f, *nested, begin, pos);
         if (!pos) return nullptr;
-        uint64_t len = static_cast<uint64_t>(end - pos);
-        if (!room(VarintSize(len) + f->key_size)) return nullptr;
-        pos = PutVarint(pos, len);
-        pos = PutVarint(pos, f->key);
         continue;
       }
-      default: {
-        Writer w(std::span<uint8_t>(begin, static_cast<size_t>(pos - begin)));
-        if (f->kind == Kind::kOneof) {
-          int which = f->oneof->which(p);
-          if (which > 0) {
-            const FieldInfo& member = f->members[which - 1];
-            WriteField(w, member, member.access(const_cast<void*>(p)));
-          }
-        } else {
-          WriteField(w, *f, p);
+      case Op::kCustom:
+      case Op::kOptionalCustom: {
+        const void* value = f->op == Op::kCustom ? p : f->optional->get(p);
+        if (!value) continue;
+        size_t n = f->custom->size(value);
+        if (room < kScalarRoom || room - kScalarRoom < n) break;
+        pos -= n;
+        f->custom->marshal_to(value, {pos, n});
+        pos = PutVarintField(pos, *f, n);
+        continue;
+      }
+      case Op::kOneof:
+        // A record member: as a nullable record of the member's number.
+        if (const FieldInfo* member = RecordMember(*f, p)) {
+          const void* holder = member->access(const_cast<void*>(p));
+          const Message* nested = static_cast<const owned::Holder<Message>*>(holder)->base();
+          if (!nested) continue;
+          pos = WriteNested(*member, *nested, begin, pos);
+          if (!pos) return nullptr;
+          continue;
         }
-        if (w.overflowed()) return nullptr;
-        pos = w.mutable_position();
-        continue;
-      }
+        break;
+      case Op::kRepeated:
+        if (RepeatedEmpty(*f, p)) continue;
+        break;
+      case Op::kGeneral: break;
     }
-    if (v == 0) continue;
-    if (!room(VarintSize(v) + f->key_size)) return nullptr;
-    pos = PutVarint(pos, v);
-    pos = PutVarint(pos, f->key);
+    pos = WriteGeneral(*f, p, begin, pos);
+    if (!pos) return nullptr;
   }
   return pos;
 }
@@ -369,6 +485,38 @@ static_assert(std::endian::native == std::endian::little, "the float fast path c
 
 void WriteMessage(Writer& w, const MessageType& t, const Message& m) {
   w.MoveTo(WriteFast(t, m, w.begin(), w.mutable_position()));
+}
+
+// Records are first written back to front into an area that each thread
+// keeps, so that one walk over the record both writes and measures it; the
+// encoding is then copied into a buffer of exactly its size. The area grows
+// to the largest record the thread has encoded, up to kScratchLimit; a
+// record that does not fit is sized first and written straight into its
+// buffer.
+constexpr size_t kScratchStart = 4 << 10;
+constexpr size_t kScratchLimit = 1 << 20;
+
+std::vector<uint8_t>& ScratchArea() {
+  thread_local std::vector<uint8_t> area(kScratchStart);
+  return area;
+}
+
+// The encoding of `m` in the thread's area, or nothing when it does not fit.
+std::optional<std::span<const uint8_t>> EncodeInScratch(const MessageType& t, const Message& m) {
+  std::vector<uint8_t>& area = ScratchArea();
+  uint8_t* end = area.data() + area.size();
+  const uint8_t* start = WriteFast(t, m, area.data(), end);
+  if (start == nullptr) return std::nullopt;
+  return std::span<const uint8_t>(start, end);
+}
+
+// The size of a record that did not fit the area; the area grows for the
+// next one when the limit allows.
+size_t SizeOfLarge(const MessageType& t, const Message& m) {
+  size_t n = MessageSize(t, m);
+  std::vector<uint8_t>& area = ScratchArea();
+  if (n <= kScratchLimit) area.resize(std::min(kScratchLimit, std::max(n, 2 * area.size())));
+  return n;
 }
 
 }  // namespace
@@ -389,10 +537,28 @@ Result<size_t> Message::MarshalTo(std::span<uint8_t> buffer) const {
 }
 
 std::vector<uint8_t> Message::Marshal() const {
-  std::vector<uint8_t> out(Size());
-  Writer w(out);
-  WriteMessage(w, Type(), *this);
+  const MessageType& t = Type();
+  if (std::optional<std::span<const uint8_t>> bytes = EncodeInScratch(t, *this))
+    return std::vector<uint8_t>(bytes->begin(), bytes->end());
+  std::vector<uint8_t> out(SizeOfLarge(t, *this));
+  WriteFast(t, *this, out.data(), out.data() + out.size());
   return out;
 }
 
+namespace internal {
+
+bool EncodeInto(const Message& m, uint8_t* (*place)(void* context, size_t size), void* context) {
+  const MessageType& t = m.Type();
+  if (std::optional<std::span<const uint8_t>> bytes = EncodeInScratch(t, m)) {
+    uint8_t* out = place(context, bytes->size());
+    if (out != nullptr && !bytes->empty()) std::memcpy(out, bytes->data(), bytes->size());
+    return out != nullptr;
+  }
+  size_t n = SizeOfLarge(t, m);
+  uint8_t* out = place(context, n);
+  if (out != nullptr) WriteFast(t, m, out, out + n);
+  return out != nullptr;
+}
+
+}  // namespace internal
 }  // namespace vyn::codec

@@ -53,7 +53,12 @@ namespace vyn::codec {
 template <class T>
 class Record : public Message {
  public:
-  const MessageType& Type() const override { return T::Schema(); }
+  const MessageType& Type() const override {
+    // Kept here once: a schema function's own guard sits behind the
+    // prologue of the table's construction.
+    static const MessageType& type = T::Schema();
+    return type;
+  }
   static std::unique_ptr<Message> Make() { return std::make_unique<T>(); }
 };
 

@@ -3,8 +3,8 @@
 // stubs written against `grpc::internal::BlockingUnaryCall<Req, Resp>` (and
 // the stream classes) send and receive our own encoding.
 //
-// Serialising writes the record straight into one slice of exactly its
-// size; deserialising resets the record and decodes the whole buffer, and a
+// Serialising encodes the record once and puts it into one slice of exactly
+// its size; deserialising resets the record and decodes the whole buffer, and a
 // decode error becomes an INTERNAL status carrying the error's text.
 #pragma once
 
@@ -26,6 +26,10 @@ namespace vyn::codec {
 grpc::Status SerializeToByteBuffer(const Message& m, grpc::ByteBuffer* out);
 // Resets `m` and decodes the buffer into it.
 grpc::Status DeserializeFromByteBuffer(grpc::ByteBuffer* in, Message* m);
+// Moves the bytes of the buffer into `out` as one piece, letting go of the
+// buffer's own slices as it goes; the buffer is left empty. Fails with
+// INTERNAL "No payload" for an invalid buffer.
+grpc::Status TakeBytes(grpc::ByteBuffer* in, std::vector<uint8_t>* out);
 
 // A blocking unary call with our records. Unlike the runtime's own unary
 // call, which reports a reply that fails to decode as UNIMPLEMENTED "No

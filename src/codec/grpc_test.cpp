@@ -124,16 +124,26 @@ TEST_F(Grpc, ServerStreamsCarryOurRecords) {
 }
 
 TEST(GrpcBuffer, SerialisesIntoOneSlice) {
-  Sample in;
-  in.S = std::string(1000, 'x');
-  grpc::ByteBuffer buffer;
-  bool own = false;
-  ASSERT_TRUE((grpc::SerializationTraits<Sample>::Serialize(in, &buffer, &own).ok()));
-  EXPECT_TRUE(own);
-  EXPECT_EQ(buffer.Length(), in.Size());
-  Sample back;
-  ASSERT_TRUE((grpc::SerializationTraits<Sample>::Deserialize(&buffer, &back).ok()));
-  EXPECT_TRUE(back.Equal(in));
+  // Within the thread's scratch area, past its first size, and past the
+  // largest area a thread keeps.
+  for (size_t size : {size_t{1000}, size_t{0}, size_t{9000}, size_t{3} << 20}) {
+    SCOPED_TRACE(size);
+    Sample in;
+    in.S = std::string(size, 'x');
+    in.Names = {"a", std::string(size / 2, 'n')};
+    grpc::ByteBuffer buffer;
+    bool own = false;
+    ASSERT_TRUE((grpc::SerializationTraits<Sample>::Serialize(in, &buffer, &own).ok()));
+    EXPECT_TRUE(own);
+    EXPECT_EQ(buffer.Length(), in.Size());
+    std::vector<grpc::Slice> slices;
+    ASSERT_TRUE(buffer.Dump(&slices).ok());
+    ASSERT_EQ(slices.size(), 1u);
+    EXPECT_EQ(std::vector<uint8_t>(slices[0].begin(), slices[0].end()), in.Marshal());
+    Sample back;
+    ASSERT_TRUE((grpc::SerializationTraits<Sample>::Deserialize(&buffer, &back).ok()));
+    EXPECT_TRUE(back.Equal(in));
+  }
 }
 
 }  // namespace

@@ -43,7 +43,9 @@ class Message {
 
   // The number of bytes Marshal produces.
   size_t Size() const;
-  // The encoding, in a buffer of exactly Size() bytes. Never fails.
+  // The encoding, in a buffer of exactly Size() bytes, made with one walk
+  // over the record (two for one larger than a thread's scratch area, 1 MiB).
+  // Never fails.
   std::vector<uint8_t> Marshal() const;
   // Encodes into the first Size() bytes of `buffer`; returns the count, or an
   // error when the buffer is too small (nothing past it is touched).

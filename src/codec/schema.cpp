@@ -133,7 +133,9 @@ int32_t Place(const FieldInfo& f, bool highest) {
 namespace {
 
 Op OpOf(const FieldInfo& f) {
-  if (f.label == Label::kOptional) return f.kind == Kind::kMessage ? Op::kOptionalMessage : Op::kGeneral;
+  if (f.kind == Kind::kOneof) return Op::kOneof;
+  if (f.label == Label::kOptional) return f.kind == Kind::kMessage ? Op::kOptionalMessage : Op::kOptionalCustom;
+  if (f.label == Label::kRepeated) return Op::kRepeated;
   if (f.label != Label::kSingle) return Op::kGeneral;
   switch (f.kind) {
     case Kind::kFloat: return Op::kFloat;
@@ -146,6 +148,7 @@ Op OpOf(const FieldInfo& f) {
     case Kind::kString: return Op::kString;
     case Kind::kBytes: return Op::kBytes;
     case Kind::kMessage: return Op::kMessage;
+    case Kind::kCustom: return Op::kCustom;
     default: return Op::kGeneral;
   }
 }
@@ -179,9 +182,9 @@ void MessageType::Finish() {
   };
   for (const FieldInfo& f : fields) {
     if (f.kind == Kind::kOneof) {
-      for (const FieldInfo& m : f.members) add(m.number, Slot{&f, &m});
+      for (const FieldInfo& m : f.members) add(m.number, Slot{&f, &m, f.offset, Op::kGeneral});
     } else {
-      add(f.number, Slot{&f, nullptr});
+      add(f.number, Slot{&f, nullptr, f.offset, f.op});
     }
   }
   std::sort(sparse.begin(), sparse.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -137,6 +137,7 @@ struct ListOps {
 // general path.
 enum class Op : uint8_t {
   kGeneral, kFloat, kSigned32, kUnsigned32, kVarint64, kBool, kString, kBytes, kMessage, kOptionalMessage,
+  kCustom, kOptionalCustom, kOneof, kRepeated,
 };
 
 struct FieldInfo;
@@ -211,6 +212,10 @@ struct MessageType {
   struct Slot {
     const FieldInfo* field = nullptr;  // the field, or the oneof
     const FieldInfo* member = nullptr;  // the member inside the oneof
+    // The field's place and its quick class (kGeneral for a oneof member),
+    // kept here so that the decoder's fast path reads one table entry.
+    size_t offset = 0;
+    Op op = Op::kGeneral;
   };
   std::vector<Slot> dense;  // by number, for numbers below dense.size()
   std::vector<std::pair<int32_t, Slot>> sparse;  // the rest, sorted

@@ -31,9 +31,11 @@ enum WireType : uint8_t {
 // identity.
 const errors::Error& ErrUnexpectedEOF();
 
-// Bytes of the varint of v: (bit length of (v | 1) + 6) / 7.
+// Bytes of the varint of v, (bit length of (v | 1) + 6) / 7, computed as
+// (9 × highest bit index + 73) / 64, which needs no division.
 constexpr size_t VarintSize(uint64_t v) {
-  return static_cast<size_t>((64 - __builtin_clzll(v | 1) + 6) / 7);
+  unsigned highest = 63u ^ static_cast<unsigned>(__builtin_clzll(v | 1));
+  return (highest * 9 + 73) / 64;
 }
 
 constexpr uint64_t MakeKey(int32_t number, WireType wire) {

@@ -101,7 +101,9 @@ class Writer {
   // Writes N stored bytes in reverse order (stored order to air order).
   template <size_t N>
   void Reversed(const std::array<uint8_t, N>& in) {
-    out_.insert(out_.end(), in.rbegin(), in.rend());
+    std::array<uint8_t, N> turned;
+    std::reverse_copy(in.begin(), in.end(), turned.begin());
+    Append(turned);
   }
 
   // The low 16 or 24 bits of `v`, least significant byte first.

@@ -96,7 +96,7 @@ Result<Block> AESCMAC(const AES128Key& key, ByteView first, ByteView second) {
   size_t length = 0;
   if (EVP_MAC_init(ctx, key.bytes.data(), key.bytes.size(), nullptr) != 1 ||
       EVP_MAC_update(ctx, first.data(), first.size()) != 1 ||
-      EVP_MAC_update(ctx, second.data(), second.size()) != 1 ||
+      (!second.empty() && EVP_MAC_update(ctx, second.data(), second.size()) != 1) ||
       EVP_MAC_final(ctx, tag.data(), &length, tag.size()) != 1 || length != tag.size()) {
     return errors::New("lorawan: AES-CMAC failed");
   }

@@ -1,6 +1,9 @@
 // Binary, text and JSON forms of whole frames and their parts.
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "lorawan/mac_payloads.h"
 #include "lorawan/phy_payload.h"
 #include "lorawan/test_helpers.h"
@@ -220,6 +223,28 @@ TEST(PHYPayload, DecodedFrameOwnsItsBytes) {
   PHYPayload copy = frame;
   copy.MACPayload.As<MACPayload>()->FRMPayload[0].As<DataPayload>()->Bytes[0] = 0;
   EXPECT_EQ(*frame.MarshalBinary(), Hex(kUplink));
+}
+
+TEST(PHYPayload, FramesOutliveTheThreadsThatMadeThem) {
+  // Payload objects come from blocks that each thread keeps of the ones it
+  // freed: frames made on one thread and dropped on another, and a frame
+  // that a thread drops while it ends, after its kept blocks went back,
+  // stay whole (the sanitizers see any block used after it was let go).
+  std::vector<PHYPayload> made(40);
+  std::thread maker([&] {
+    thread_local PHYPayload last;  // dropped as the thread ends
+    for (PHYPayload& frame : made) ASSERT_OK(frame.UnmarshalBinary(Hex(kUplink)));
+    ASSERT_OK(last.UnmarshalBinary(Hex(kUplink)));
+    PHYPayload dropped = Decode("2001020304050607080102030405060708010201020304");
+  });
+  maker.join();
+  std::thread dropper([moved = std::move(made)]() mutable { moved.clear(); });
+  dropper.join();
+  for (int i = 0; i < 40; ++i) {
+    PHYPayload frame = Decode(kUplink);
+    PHYPayload copy = frame;
+    EXPECT_EQ(*copy.MarshalBinary(), Hex(kUplink));
+  }
 }
 
 TEST(PHYPayload, TextFormIsBase64) {

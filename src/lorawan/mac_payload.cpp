@@ -81,6 +81,7 @@ Error FHDR::UnmarshalBinary(bool uplink, ByteView data) {
   }
   FCtrl.SetByte(fctrl);
   FCnt = fcnt;
+  if (r.Remaining() == 0) return Error();  // no options, the usual case
   return ReadMACCommands(uplink, r.Rest(), FOpts);
 }
 
@@ -105,7 +106,12 @@ Error MACPayload::AppendBinary(Bytes& out) const {
 Error MACPayload::AppendPayload(Bytes& out) const {
   for (const owned::Owned<lorawan::Payload>& item : FRMPayload) {
     if (!item) return errors::New("lorawan: FRMPayload item should not be nil");
-    if (item.As<MACCommand>() != nullptr && FPort != 0) {
+    // The usual item: its bytes, without a call through the base.
+    if (const auto* data = item.As<DataPayload>()) {
+      Writer(out).Append(data->Bytes);
+      continue;
+    }
+    if (FPort != 0 && item.As<MACCommand>() != nullptr) {
       return errors::New("lorawan: a MAC command is only allowed when FPort=0");
     }
     if (Error err = item->AppendBinary(out)) return err;

@@ -35,6 +35,11 @@ class Payload {
  public:
   virtual ~Payload() = default;
 
+  // Payload objects of up to 128 bytes come from a few blocks that each
+  // thread keeps from the objects it freed (see payload.cpp).
+  static void* operator new(size_t size);
+  static void operator delete(void* object, size_t size) noexcept;
+
   // Appends the binary form to `out`. On failure `out` may hold a partial
   // encoding, which the caller drops.
   [[nodiscard]] virtual Error AppendBinary(Bytes& out) const = 0;

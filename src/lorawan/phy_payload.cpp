@@ -4,6 +4,7 @@
 
 #include "lorawan/encoding.h"
 #include "utils/base64/base64.h"
+#include "utils/json/writer.h"
 
 namespace vyn::lorawan {
 namespace {
@@ -61,12 +62,42 @@ JSON PHYPayload::ToJSON() const {
               {"mic", MIC.String()}};
 }
 
-Result<std::string> PHYPayload::MarshalJSON() const {
-  try {
-    return ToJSON().dump();
-  } catch (const nlohmann::json::exception& e) {
-    return errors::New(std::string("lorawan: ") + e.what());
+namespace {
+
+// The frame's JSON tree through the one writer, members in the tree's own
+// (field) order. The tree holds only names, hexadecimal and Base64 texts,
+// integers, booleans and nulls, which the writer writes as they stand.
+void WriteTree(json::Writer& w, const JSON& v) {
+  switch (v.type()) {
+    case JSON::value_t::object:
+      w.BeginObject();
+      for (const auto& [key, item] : v.items()) {
+        w.Key(key);
+        WriteTree(w, item);
+      }
+      w.EndObject();
+      break;
+    case JSON::value_t::array:
+      w.BeginArray();
+      for (const auto& item : v) WriteTree(w, item);
+      w.EndArray();
+      break;
+    case JSON::value_t::string: w.String(v.get_ref<const std::string&>()); break;
+    case JSON::value_t::boolean: w.Bool(v.get<bool>()); break;
+    case JSON::value_t::number_unsigned: w.Uint(v.get<uint64_t>()); break;
+    case JSON::value_t::number_integer: w.Int(v.get<int64_t>()); break;
+    case JSON::value_t::number_float: w.Double(v.get<double>()); break;
+    default: w.Null();
   }
+}
+
+}  // namespace
+
+Result<std::string> PHYPayload::MarshalJSON() const {
+  json::Writer w;
+  WriteTree(w, ToJSON());
+  if (w.error()) return w.error();
+  return w.Text();
 }
 
 Error PHYPayload::DecodeFRMPayloadToMACCommands() {

@@ -89,7 +89,10 @@ class PHYPayload {
  private:
   bool IsUplink() const { return IsUplinkType(MHDR.MType); }
   Result<lorawan::MIC> CalculateMIC(const AES128Key& key) const;
-  Result<lorawan::MIC> CalculateDataMIC(const AES128Key& key) const;
+  // `payload` is the frame's payload as a MACPayload, or null.
+  Result<lorawan::MIC> CalculateDataMIC(const AES128Key& key, const lorawan::MACPayload* payload) const;
+  // The payload cipher over `payload`, the frame's MACPayload.
+  Error CryptFRMPayload(const AES128Key& key, lorawan::MACPayload& payload);
 };
 
 // The LoRaWAN payload cipher: `data` XOR the AES-128 keystream of the blocks

@@ -1,5 +1,6 @@
 // MICs, payload encryption and join-accept encryption of PHYPayload.
 #include <algorithm>
+#include <cstring>
 
 #include "common/format/format.h"
 #include "lorawan/phy_payload.h"
@@ -23,15 +24,43 @@ void FillFrameBlock(Block& block, uint8_t first, bool uplink, const DevAddr& dev
   for (int i = 0; i < 4; i++) block[10 + i] = static_cast<uint8_t>(fcnt >> (8 * i));
 }
 
+// XORs the keystream into the start of `data` (as far as both reach),
+// eight bytes at a time.
+void XorKeystream(std::span<uint8_t> data, ByteView keystream) {
+  size_t n = std::min(data.size(), keystream.size());
+  size_t i = 0;
+  for (; i + sizeof(uint64_t) <= n; i += sizeof(uint64_t)) {
+    uint64_t word, key;
+    std::memcpy(&word, &data[i], sizeof word);
+    std::memcpy(&key, &keystream[i], sizeof key);
+    word ^= key;
+    std::memcpy(&data[i], &word, sizeof word);
+  }
+  for (; i < n; i++) data[i] ^= keystream[i];
+}
+
 lorawan::MIC FirstFour(const Block& tag) {
   lorawan::MIC mic;
   std::copy_n(tag.begin(), mic.bytes.size(), mic.bytes.begin());
   return mic;
 }
 
+// The buffer that the calling thread builds the MIC's input in, emptied:
+// the frame is encoded afresh for every MIC (so a frame changed in memory
+// is signed and checked as it now stands) without allocating once the
+// buffer has grown to the thread's frames.
+Bytes& MICInput() {
+  thread_local Bytes input;
+  // A frame far beyond what the MIC covers may have grown it; let that go.
+  if (input.capacity() > 4 * (kMaxMICMessage + kBlockSize)) Bytes().swap(input);
+  input.clear();
+  return input;
+}
+
 // The MIC of the header byte and an encoded join message.
 Result<lorawan::MIC> JoinMIC(const AES128Key& key, const MHDR& mhdr, const Payload& payload) {
-  Bytes msg{mhdr.Byte()};
+  Bytes& msg = MICInput();
+  msg.push_back(mhdr.Byte());
   if (Error err = payload.AppendBinary(msg)) return err;
   Result<Block> tag = AESCMAC(key, msg);
   if (!tag.ok()) return tag.error();
@@ -58,9 +87,7 @@ Error CryptFRMPayloadInPlace(const AES128Key& key, bool uplink, const DevAddr& d
     }
     std::span<uint8_t> keystream(stream.data(), pass * kBlockSize);
     if (Error err = AESEncryptBlocks(key, keystream, keystream)) return err;
-    size_t from = done * kBlockSize;
-    size_t to = std::min(data.size(), from + keystream.size());
-    for (size_t i = from; i < to; i++) data[i] ^= keystream[i - from];
+    XorKeystream(data.subspan(done * kBlockSize), keystream);
   }
   return Error();
 }
@@ -72,34 +99,37 @@ Result<Bytes> EncryptFRMPayload(const AES128Key& key, bool uplink, const DevAddr
   return out;
 }
 
-Result<lorawan::MIC> PHYPayload::CalculateDataMIC(const AES128Key& key) const {
+Result<lorawan::MIC> PHYPayload::CalculateDataMIC(const AES128Key& key, const lorawan::MACPayload* payload) const {
   if (!MACPayload) return errors::New("lorawan: MACPayload should not be empty");
-  const auto* payload = MACPayload.As<lorawan::MACPayload>();
   if (payload == nullptr) return errors::New("lorawan: MACPayload should be of type *MACPayload");
-  Bytes msg;
-  msg.reserve(kMaxMICMessage + 1);  // one allocation for any frame that fits
-  msg.push_back(MHDR.Byte());
-  if (Error err = payload->AppendBinary(msg)) return err;
+  // B0 and the message in one buffer, so that the MAC takes them in one call.
+  Bytes& input = MICInput();
+  input.resize(kBlockSize);
+  input.push_back(MHDR.Byte());
+  if (Error err = payload->AppendBinary(input)) return err;
+  size_t length = input.size() - kBlockSize;
   // The length byte of B0 would silently wrap and give a MIC that no peer
   // computes; refuse instead.
-  if (msg.size() > kMaxMICMessage) {
+  if (length > kMaxMICMessage) {
     return errors::New(
-        format::Sprintf("lorawan: message of %d bytes is too long for the MIC (at most %d)", msg.size(), kMaxMICMessage));
+        format::Sprintf("lorawan: message of %d bytes is too long for the MIC (at most %d)", length, kMaxMICMessage));
   }
   Block b0;
   FillFrameBlock(b0, 0x49, IsUplink(), payload->FHDR.DevAddr, payload->FHDR.FCnt);
-  b0[15] = static_cast<uint8_t>(msg.size());
-  Result<Block> tag = AESCMAC(key, b0, msg);
+  b0[15] = static_cast<uint8_t>(length);
+  std::copy(b0.begin(), b0.end(), input.begin());
+  Result<Block> tag = AESCMAC(key, input);
   if (!tag.ok()) return tag.error();
   return FirstFour(*tag);
 }
 
 Result<lorawan::MIC> PHYPayload::CalculateMIC(const AES128Key& key) const {
   // Data frames first: they are nearly all the traffic.
-  if (MACPayload.As<lorawan::MACPayload>() != nullptr) return CalculateDataMIC(key);
+  const auto* data = MACPayload.As<lorawan::MACPayload>();
+  if (data != nullptr) return CalculateDataMIC(key, data);
   if (const auto* join = MACPayload.As<JoinRequestPayload>()) return JoinMIC(key, MHDR, *join);
   if (const auto* accept = MACPayload.As<JoinAcceptPayload>()) return JoinMIC(key, MHDR, *accept);
-  return CalculateDataMIC(key);
+  return CalculateDataMIC(key, nullptr);
 }
 
 Error PHYPayload::SetMIC(const AES128Key& key) {
@@ -118,28 +148,33 @@ Result<bool> PHYPayload::ValidateMIC(const AES128Key& key) const {
 Error PHYPayload::EncryptFRMPayload(const AES128Key& key) {
   auto* payload = MACPayload.As<lorawan::MACPayload>();
   if (payload == nullptr) return errors::New("lorawan: MACPayload must be of type *MACPayload");
-  if (payload->FRMPayload.empty()) return Error();
-  const FHDR& header = payload->FHDR;
-  if (payload->FRMPayload.size() == 1) {
+  return CryptFRMPayload(key, *payload);
+}
+
+Error PHYPayload::CryptFRMPayload(const AES128Key& key, lorawan::MACPayload& payload) {
+  if (payload.FRMPayload.empty()) return Error();
+  const FHDR& header = payload.FHDR;
+  if (payload.FRMPayload.size() == 1) {
     // The usual case, one DataPayload: its bytes are the cipher's input and
     // can take the result in place.
-    if (auto* data = payload->FRMPayload[0].As<DataPayload>()) {
+    if (auto* data = payload.FRMPayload[0].As<DataPayload>()) {
       return CryptFRMPayloadInPlace(key, IsUplink(), header.DevAddr, header.FCnt, data->Bytes);
     }
   }
   Bytes data;
   data.reserve(kMaxMICMessage);
-  if (Error err = payload->AppendPayload(data)) return err;
+  if (Error err = payload.AppendPayload(data)) return err;
   if (Error err = CryptFRMPayloadInPlace(key, IsUplink(), header.DevAddr, header.FCnt, data)) return err;
-  payload->FRMPayload.clear();
-  payload->FRMPayload.emplace_back(std::make_unique<DataPayload>(std::move(data)));
+  payload.FRMPayload.clear();
+  payload.FRMPayload.emplace_back(std::make_unique<DataPayload>(std::move(data)));
   return Error();
 }
 
 Error PHYPayload::DecryptFRMPayload(const AES128Key& key) {
-  if (Error err = EncryptFRMPayload(key)) return err;
+  // The cipher is its own inverse.
   auto* payload = MACPayload.As<lorawan::MACPayload>();
   if (payload == nullptr) return errors::New("lorawan: MACPayload must be of type *MACPayload");
+  if (Error err = CryptFRMPayload(key, *payload)) return err;
   if (payload->FPort == 0) return payload->DecodeFRMPayloadToMACCommands(IsUplink());
   return Error();
 }

@@ -3,6 +3,7 @@
 // against the openssl command line, which shares no code with the codec.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "lorawan/crypto.h"
@@ -100,6 +101,51 @@ TEST(Security, PublishedUplinkVector) {
   EXPECT_EQ(std::string(plain.begin(), plain.end()), "test");
   ASSERT_OK(frame.EncryptFRMPayload(KeyFromHex(kAppSKey)));
   EXPECT_EQ(*frame.MarshalBinary(), Hex(kUplink));
+}
+
+TEST(Security, MICCoversTheFrameAsItNowStands) {
+  // A decoded frame changed in memory is checked and signed as it now
+  // encodes, never against the bytes it was decoded from; openssl computes
+  // the expected MIC from the changed frame's own bytes.
+  struct Case {
+    const char* name;
+    std::function<void(PHYPayload&, MACPayload&)> change;
+  };
+  std::vector<Case> cases = {
+      {"counter, upper half only", [](PHYPayload&, MACPayload& m) { m.FHDR.FCnt |= 0x00010000; }},
+      {"counter", [](PHYPayload&, MACPayload& m) { m.FHDR.FCnt += 1; }},
+      {"address", [](PHYPayload&, MACPayload& m) { m.FHDR.DevAddr.bytes[3] ^= 1; }},
+      {"flags", [](PHYPayload&, MACPayload& m) { m.FHDR.FCtrl.ADR = true; }},
+      {"options", [](PHYPayload&, MACPayload& m) { m.FHDR.FOpts.emplace_back(LinkCheckReq); }},
+      {"port", [](PHYPayload&, MACPayload& m) { m.FPort = 7; }},
+      {"payload byte", [](PHYPayload&, MACPayload& m) { m.FRMPayload.at(0).As<DataPayload>()->Bytes[0] ^= 1; }},
+      {"payload length", [](PHYPayload&, MACPayload& m) { m.FRMPayload.at(0).As<DataPayload>()->Bytes.push_back(0); }},
+      {"second item",
+       [](PHYPayload&, MACPayload& m) { m.FRMPayload.emplace_back(std::make_unique<DataPayload>(Bytes{1})); }},
+      {"message type", [](PHYPayload& f, MACPayload&) { f.MHDR.MType = ConfirmedDataUp; }},
+  };
+  const AES128Key key = KeyFromHex(kNwkSKey);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PHYPayload frame;
+    ASSERT_OK(frame.UnmarshalBinary(Hex(kUplink)));
+    ASSERT_TRUE(*frame.ValidateMIC(key));
+    c.change(frame, *frame.MACPayload.As<MACPayload>());
+    EXPECT_FALSE(*frame.ValidateMIC(key));
+
+    ASSERT_OK(frame.SetMIC(key));
+    EXPECT_TRUE(*frame.ValidateMIC(key));
+    const MACPayload& mac = *frame.MACPayload.As<MACPayload>();
+    Bytes msg{frame.MHDR.Byte()};
+    Bytes body = *mac.MarshalBinary();
+    msg.insert(msg.end(), body.begin(), body.end());
+    Bytes b0 = Hex("49 00000000 00");
+    b0.insert(b0.end(), mac.FHDR.DevAddr.bytes.rbegin(), mac.FHDR.DevAddr.bytes.rend());
+    for (int i = 0; i < 4; i++) b0.push_back(static_cast<uint8_t>(mac.FHDR.FCnt >> (8 * i)));
+    b0.push_back(0);
+    b0.push_back(static_cast<uint8_t>(msg.size()));
+    EXPECT_EQ(HexString(frame.MIC.bytes), HexString(FirstFour(OpenSSLCMAC(kNwkSKey, Concat(b0, msg)))));
+  }
 }
 
 TEST(Security, DecryptingACopyLeavesTheOriginalAlone) {

@@ -18,7 +18,7 @@
 
 #include "mqtt/connection.h"
 #include "mqtt/default_client.h"
-#include "mqtt/test_logger.h"
+#include "common/log/logtest/recorder.h"
 #include "testing/mosquitto/mosquitto.h"
 #include "testing/mosquitto/probe.h"
 
@@ -27,7 +27,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using testing::RecordingLogger;
+using logtest::RecordingLogger;
 using vyn::testing::Mosquitto;
 using vyn::testing::MQTTProbe;
 

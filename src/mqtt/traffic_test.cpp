@@ -8,7 +8,7 @@
 
 #include "core/types/records_json.h"
 #include "mqtt/default_client.h"
-#include "mqtt/test_logger.h"
+#include "common/log/logtest/recorder.h"
 #include "testing/mosquitto/mosquitto.h"
 #include "testing/mosquitto/probe.h"
 
@@ -18,7 +18,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::Pair;
 using ::testing::UnorderedElementsAre;
-using testing::RecordingLogger;
+using logtest::RecordingLogger;
 using vyn::testing::Mosquitto;
 using vyn::testing::MQTTProbe;
 using Json = nlohmann::json;

@@ -13,6 +13,7 @@
 // unchanged but where a method says otherwise; on error no result is given.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -82,6 +83,11 @@ class Account {
 
   // --- Applications ---
   Result<std::vector<Application>> ListApplications() const;
+  // The same listing handed over one application at a time, as each is
+  // read from the answer, in the server's order; nothing is kept. On an
+  // error (that of ListApplications) `each` has seen the applications
+  // before the failing one only.
+  Error ListApplications(const std::function<void(Application&&)>& each) const;
   Result<std::vector<Application>> ListApplicationsWithDeleted() const;
   Result<ApplicationStream> StreamApplications() const;
   Result<ApplicationStream> StreamApplicationsWithDeleted() const;
@@ -168,6 +174,8 @@ class Account {
   // --- Gateways and frequency plans ---
   // The "token" of each gateway is read in the token record's own form.
   Result<std::vector<Gateway>> ListGateways() const;
+  // ListGateways one gateway at a time, as ListApplications(each).
+  Error ListGateways(const std::function<void(Gateway&&)>& each) const;
   Result<GatewayStream> StreamGateways() const;
   Result<Gateway> FindGateway(const std::string& gateway_id) const;
   // Fails with "Cannot create gateway: no ID given" or "Cannot create

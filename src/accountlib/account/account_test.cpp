@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "testing/accountserver/accountserver.h"
+#include "utils/errors/gtest.h"
 
 namespace vyn::account {
 namespace {
@@ -205,6 +206,38 @@ TEST_F(AccountTest, StreamsReadElementByElement) {
 
   server.On("GET", "/api/v2/gateways", Reply::Text(200, "oops"));
   EXPECT_FALSE(Make().StreamGateways().ok());
+}
+
+// The listing handed over one record at a time gives what the list gives,
+// with the list's error: bad text anywhere wins over a record before it.
+TEST_F(AccountTest, ListingsOneAtATimeGiveTheListAndItsError) {
+  struct Case {
+    std::string body;
+    std::vector<std::string> ids;  // handed over before the end or the error
+    std::string error;
+  } cases[] = {
+      {R"([{"id":"a"},{"id":"b"}])", {"a", "b"}, ""},
+      {"null", {}, ""},
+      {R"({"id":"a"})", {}, "json: cannot unmarshal object into value of type array"},
+      {R"([{"id":"a"},{"id":5},{"id":"c"}])", {"a"}, R"(json: cannot unmarshal number into field "id" of type string)"},
+      {R"([{"id":"a"},{"id":5},{"id":)", {"a"}, "unexpected EOF"},
+      {R"([{"id":"a"},{"id":5},{"id"}])", {"a"},
+       "parse error at line 1, column 27: syntax error while parsing object separator - unexpected '}'; expected ':'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    server.On("GET", "/api/v2/applications", Reply::JSON(200, c.body));
+    std::vector<std::string> ids;
+    Error err = Make().ListApplications([&](Application&& app) { ids.push_back(app.ID); });
+    EXPECT_EQ(ids, c.ids);
+    EXPECT_EQ(err.Text(), c.error);
+    Result<std::vector<Application>> list = Make().ListApplications();
+    EXPECT_EQ(list.ok() ? "" : list.error().Text(), c.error);
+  }
+  server.On("GET", "/api/v2/gateways", Reply::JSON(200, R"([{"id":"g1"},{"id":"g2"}])"));
+  std::vector<std::string> gateways;
+  ASSERT_OK(Make().ListGateways([&](Gateway&& gw) { gateways.push_back(gw.ID); }));
+  EXPECT_EQ(gateways, (std::vector<std::string>{"g1", "g2"}));
 }
 
 }  // namespace

@@ -21,6 +21,11 @@ Result<S> OpenStream(Result<std::string> body) {
 Result<std::vector<Application>> Account::ListApplications() const {
   return Fetch<std::vector<Application>>(ops::kListApplications, {}, "");
 }
+Error Account::ListApplications(const std::function<void(Application&&)>& each) const {
+  Result<std::string> body = Send(ops::kListApplications, {}, "");
+  if (!body.ok()) return body.error();
+  return accountutil::DecodeEach<Application>(*body, each);
+}
 Result<std::vector<Application>> Account::ListApplicationsWithDeleted() const {
   return Fetch<std::vector<Application>>(ops::kListApplicationsWithDeleted, {}, "");
 }
@@ -72,15 +77,9 @@ Error Account::AddEUI(const std::string& app_id, const types::AppEUI& eui) const
   return ErrorOf(Send(ops::kAddEUI, {app_id, eui.String()}, app_id));
 }
 Result<types::AppEUI> Account::GenerateEUI(const std::string& app_id) const {
-  Result<std::string> body = Send(ops::kGenerateEUI, {app_id}, app_id);
-  if (!body.ok()) return body.error();
-  Result<JSON> j = accountutil::ParseJSON(*body);
-  if (!j.ok()) return j.error();
-  types::AppEUI eui;
-  accountutil::FieldReader r(*j);
-  r.Object("eui", eui);
-  if (r.error()) return r.error();
-  return eui;
+  Result<GenEUIRes> res = Fetch<GenEUIRes>(ops::kGenerateEUI, {app_id}, app_id);
+  if (!res.ok()) return res.error();
+  return res->EUI;
 }
 Error Account::RemoveEUI(const std::string& app_id, const types::AppEUI& eui) const {
   return ErrorOf(Send(ops::kRemoveEUI, {app_id, eui.String()}, app_id));

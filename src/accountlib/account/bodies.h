@@ -1,6 +1,7 @@
 // The request bodies of the account operations, each with its field table
 // (keys in the order the server documents them) and, where a field is required,
-// its check. Only the account client uses them.
+// its check; and the small answers that only one operation reads. Only the
+// account client uses them.
 #pragma once
 
 #include <memory>
@@ -9,7 +10,6 @@
 
 #include "accountlib/account/records.h"
 #include "accountlib/util/fields.h"
-#include "accountlib/util/json_writer.h"
 #include "accountlib/util/validate.h"
 
 namespace vyn::account::internal {
@@ -105,6 +105,29 @@ template <class V, class R>
 void VisitFields(V& visit, R& r) {
   visit("old_password", r.OldPassword, Omit::kNever);
   visit("password", r.Password, Omit::kNever);
+}
+
+// The answer of GenerateEUI: {"eui"}.
+struct GenEUIRes {
+  types::AppEUI EUI;
+};
+template <class V, class R>
+  requires FieldsOf<R, GenEUIRes>
+void VisitFields(V& visit, R& r) {
+  visit("eui", r.EUI, Omit::kNever);
+}
+
+// The answer of ComponentToken: {"token", "expires"}; the expiry is read so
+// that a malformed answer is noticed.
+struct ComponentTokenRes {
+  std::string Token;
+  time::Instant Expires;
+};
+template <class V, class R>
+  requires FieldsOf<R, ComponentTokenRes>
+void VisitFields(V& visit, R& r) {
+  visit("token", r.Token, Omit::kNever);
+  visit("expires", r.Expires, Omit::kNever);
 }
 
 errors::Error Validate(const CreateApplicationReq& r);

@@ -12,14 +12,8 @@ Result<std::vector<OAuthClient>> Account::ListOAuthClients() const {
   return Fetch<std::vector<OAuthClient>>(ops::kListOAuthClients, {}, "");
 }
 Result<std::shared_ptr<OAuthClient>> Account::FindOAuthClient(const std::string& name) const {
-  Result<std::string> body = Send(ops::kFindOAuthClient, {name}, "");
-  if (!body.ok()) return body.error();
-  Result<JSON> j = accountutil::ParseJSON(*body);
-  if (!j.ok()) return j.error();
-  if (j->is_null()) return std::shared_ptr<OAuthClient>();
-  auto client = std::make_shared<OAuthClient>();
-  if (Error err = accountutil::Decode(*j, *client)) return err;
-  return client;
+  // A JSON null leaves the client absent.
+  return Fetch<std::shared_ptr<OAuthClient>>(ops::kFindOAuthClient, {name}, "");
 }
 Result<OAuthClient> Account::CreateOAuthClient(const OAuthClient& client) const {
   return FetchBody<OAuthClient>(ops::kCreateOAuthClient, {}, "", client);
@@ -49,17 +43,9 @@ Error Account::CreateComponent(const std::string& type, const std::string& id) c
 Result<std::string> Account::ComponentToken(const std::string& type, const std::string& id) const {
   Result<std::string> types = ComponentPlural(type);
   if (!types.ok()) return types.error();
-  Result<std::string> body = Send(ops::kComponentToken, {*types, id}, id);
-  if (!body.ok()) return body.error();
-  Result<JSON> j = accountutil::ParseJSON(*body);
-  if (!j.ok()) return j.error();
-  std::string token;
-  time::Instant expires;  // read so that a malformed answer is noticed
-  accountutil::FieldReader r(*j);
-  r.String("token", token);
-  r.Time("expires", expires);
-  if (r.error()) return r.error();
-  return token;
+  Result<ComponentTokenRes> res = Fetch<ComponentTokenRes>(ops::kComponentToken, {*types, id}, id);
+  if (!res.ok()) return res.error();
+  return res->Token;
 }
 Error Account::GrantComponentRights(const std::string& type, const std::string& id,
                                     const std::string& username, NullableList<Right> rights) const {

@@ -103,7 +103,7 @@ struct GatewayResponse {
   account::Gateway ToGateway() const;
 };
 
-// The field tables of these records: read by `Decode`, written by
+// The field tables of these records: read by `DecodeText`, written by
 // `WriteJSON` (fields.h).
 template <class V, class R>
   requires FieldsOf<R, Location>

@@ -9,6 +9,11 @@ using namespace internal;  // the operation table and the bodies
 Result<std::vector<Gateway>> Account::ListGateways() const {
   return Fetch<std::vector<Gateway>>(ops::kListGateways, {}, "");
 }
+Error Account::ListGateways(const std::function<void(Gateway&&)>& each) const {
+  Result<std::string> body = Send(ops::kListGateways, {}, "");
+  if (!body.ok()) return body.error();
+  return accountutil::DecodeEach<Gateway>(*body, each);
+}
 Result<GatewayStream> Account::StreamGateways() const {
   Result<std::string> body = Send(ops::kListGateways, {}, "");
   if (!body.ok()) return body.error();

@@ -4,20 +4,21 @@
 
 namespace vyn::types {
 
-errors::Error Decode(const accountutil::JSON& j, Right& out) {
+errors::Error Decode(json::FieldReader& r, Right& out, std::string_view) {
+  if (r.Null()) return {};
   std::string text;
-  if (errors::Error err = accountutil::Decode(j, text)) return err;
-  if (!j.is_null()) out = Right(text);
-  return errors::Error();
+  if (errors::Error err = r.String({}, text)) return err;
+  out = Right(std::move(text));
+  return {};
 }
 
-errors::Error Decode(const accountutil::JSON& j, AppEUI& out) {
-  if (j.is_null()) return errors::Error();
-  if (!j.is_string()) return json::TypeError(j, "", "AppEUI");
-  Result<AppEUI> eui = ParseAppEUI(j.get<std::string>());
+errors::Error Decode(json::FieldReader& r, AppEUI& out, std::string_view) {
+  if (r.Null()) return {};
+  if (r.Peek() != json::Kind::kString) return r.Mismatch({}, "AppEUI");
+  Result<AppEUI> eui = ParseAppEUI(r.Text());
   if (!eui.ok()) return eui.error();
   out = *eui;
-  return errors::Error();
+  return {};
 }
 
 }  // namespace vyn::types

@@ -14,15 +14,12 @@
 #include "accountlib/claims/claims.h"
 #include "accountlib/oauth/token.h"
 #include "accountlib/util/fields.h"
-#include "accountlib/util/json_reader.h"
-#include "accountlib/util/json_writer.h"
 #include "accountlib/util/time.h"
 #include "core/types/access_key.h"
 #include "core/types/identifiers.h"
 
 namespace vyn::account {
 
-using accountutil::Decode;
 using accountutil::FieldsOf;
 using accountutil::JSON;
 using accountutil::Omit;
@@ -87,7 +84,7 @@ struct TokenResponse {
   oauth::Token Token() const;
 };
 
-// The field tables of these records: read by `Decode`, written by
+// The field tables of these records: read by `DecodeText`, written by
 // `WriteJSON` (fields.h).
 template <class V, class R>
   requires FieldsOf<R, Collaborator>
@@ -148,9 +145,11 @@ void VisitFields(V& visit, R& r) {
 }  // namespace vyn::account
 
 namespace vyn::types {
-// The rights and identifiers of the core types, read by the same rules.
-errors::Error Decode(const accountutil::JSON& j, AppEUI& out);
-errors::Error Decode(const accountutil::JSON& j, Right& out);
+// The rights and identifiers of the core types, read by the same rules: a
+// text, worded without the member's key ("json: cannot unmarshal number into
+// value of type AppEUI").
+errors::Error Decode(json::FieldReader& r, AppEUI& out, std::string_view key);
+errors::Error Decode(json::FieldReader& r, Right& out, std::string_view key);
 
 template <class V, class R>
   requires accountutil::FieldsOf<R, AccessKey>

@@ -2,15 +2,12 @@
 
 #include <algorithm>
 
-#include "accountlib/util/json_reader.h"
 #include "accountlib/util/time.h"
 #include "common/format/format.h"
 #include "utils/base64/base64.h"
 
 namespace vyn::claims {
 namespace {
-
-using accountutil::JSON;
 
 bool Contains(const std::vector<types::Right>& rights, const types::Right& right) {
   return std::find(rights.begin(), rights.end(), right) != rights.end();
@@ -22,31 +19,21 @@ bool RightIn(const std::map<std::string, std::vector<types::Right>>& map, std::s
   return it != map.end() && Contains(it->second, right);
 }
 
-errors::Error DecodeRightsMap(const JSON& j, const char* key,
-                              std::map<std::string, std::vector<types::Right>>& out) {
-  auto it = j.find(key);
-  if (it == j.end() || it->is_null()) return errors::Error();
-  if (!it->is_object()) return json::TypeError(*it, key, "map");
-  for (const auto& [id, list] : it->items()) {
-    std::vector<std::string> texts;
-    if (errors::Error err = accountutil::DecodeList(list, texts)) return err;
-    out[id] = std::vector<types::Right>(texts.begin(), texts.end());
-  }
-  return errors::Error();
-}
-
 }  // namespace
 
-// Found by the JSON reader: the table's keys, then the rights maps.
-errors::Error Decode(const JSON& j, Claims& c) {
-  if (errors::Error err = accountutil::Decode(j, c)) return err;
-  for (auto [key, map] : {std::pair{"apps", &c.Apps}, std::pair{"gateways", &c.Gateways},
-                          std::pair{"components", &c.Components}}) {
-    if (errors::Error err = DecodeRightsMap(j, key, *map)) return err;
-  }
-  return errors::Error();
+errors::Error Decode(json::FieldReader& r, RightsByID& out, std::string_view key) {
+  if (r.Null()) return {};
+  if (r.Peek() != json::Kind::kObject) return r.Mismatch(key, "map");
+  RightsByID map;
+  errors::Error err = r.Entries([&](const std::string& id) {
+    std::vector<std::string> texts;
+    errors::Error list = accountutil::Kinds::Read(r, texts, {});
+    map[id] = std::vector<types::Right>(texts.begin(), texts.end());
+    return list;
+  });
+  if (!err) out = std::move(map);
+  return err;
 }
-
 
 // A token segment: URL-safe Base64, padded or not.
 Result<std::string> DecodeSegment(std::string_view segment) {

@@ -61,16 +61,24 @@ void VisitFields(V& visit, R& r) {
   visit("last", r.Last, Omit::kNever);
 }
 
+// The rights of the token's user per object ID. Read by its own rule: a
+// value that is not an object is worded "json: cannot unmarshal <kind> into
+// field "<key>" of type map".
+struct RightsByID : std::map<std::string, std::vector<types::Right>> {
+  using map::map;
+};
+errors::Error Decode(json::FieldReader& r, RightsByID& out, std::string_view key);
+
 struct Claims : StandardClaims {
-  std::string Client;                                           // "client"
-  std::vector<std::string> Scope;                               // "scope"
-  std::string Type;                                             // "type"
-  std::map<std::string, std::vector<types::Right>> Apps;        // "apps"
-  std::map<std::string, std::vector<types::Right>> Gateways;    // "gateways"
-  std::map<std::string, std::vector<types::Right>> Components;  // "components"
-  std::string Username;                                         // "username"
-  std::string Email;                                            // "email"
-  claims::Name Name;                                            // "name"
+  std::string Client;               // "client"
+  std::vector<std::string> Scope;   // "scope"
+  std::string Type;                 // "type"
+  RightsByID Apps;                  // "apps"
+  RightsByID Gateways;              // "gateways"
+  RightsByID Components;            // "components"
+  std::string Username;             // "username"
+  std::string Email;                // "email"
+  claims::Name Name;                // "name"
 
   // True when `Scope` holds exactly `scope`.
   bool HasScope(std::string_view scope) const;
@@ -84,8 +92,8 @@ struct Claims : StandardClaims {
   const std::string& GetIssuer() const { return Issuer; }
 };
 
-// The claims' keys apart from the rights maps, which claims.cpp reads by
-// their own rule.
+// The claims' keys; the rights maps come last, so that their errors come
+// after those of the other keys.
 template <class V, class R>
   requires accountutil::FieldsOf<R, Claims>
 void VisitFields(V& visit, R& c) {
@@ -103,6 +111,9 @@ void VisitFields(V& visit, R& c) {
   visit("username", c.Username, Omit::kNever);
   visit("email", c.Email, Omit::kNever);
   visit("name", c.Name, Omit::kNever);
+  visit("apps", c.Apps, Omit::kNever);
+  visit("gateways", c.Gateways, Omit::kNever);
+  visit("components", c.Components, Omit::kNever);
 }
 
 // The claims in the payload of `token`. Fails with "Invalid access token

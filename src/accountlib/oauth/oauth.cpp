@@ -8,7 +8,7 @@
 #include "accountlib/util/client.h"
 #include "accountlib/util/curl_transport.h"
 #include "accountlib/util/engine.h"
-#include "accountlib/util/json_reader.h"
+#include "accountlib/util/fields.h"
 #include "accountlib/util/round_tripper.h"
 #include "accountlib/util/url.h"
 #include "common/format/format.h"
@@ -59,6 +59,49 @@ Form ParseForm(const std::string& body) {
   return form;
 }
 
+// A token answer in JSON: "expires_in" may be a number or a text.
+struct TokenAnswer {
+  std::string AccessToken;
+  std::string TokenType;
+  std::string RefreshToken;
+  accountutil::JSON ExpiresIn;
+};
+template <class V, class R>
+  requires accountutil::FieldsOf<R, TokenAnswer>
+void VisitFields(V& visit, R& r) {
+  using accountutil::Omit;
+  visit("access_token", r.AccessToken, Omit::kNever);
+  visit("token_type", r.TokenType, Omit::kNever);
+  visit("refresh_token", r.RefreshToken, Omit::kNever);
+  visit("expires_in", r.ExpiresIn, Omit::kNever);
+}
+
+// The error answer of the token endpoint, as far as ConvertError reads it.
+struct ErrorAnswer {
+  std::string Description;
+  accountutil::JSON ErrorName;  // used when it is a text
+};
+template <class V, class R>
+  requires accountutil::FieldsOf<R, ErrorAnswer>
+void VisitFields(V& visit, R& r) {
+  using accountutil::Omit;
+  visit("error_description", r.Description, Omit::kNever);
+  visit("error", r.ErrorName, Omit::kNever);
+}
+
+// The answer of the gateway-key exchange.
+struct GatewayTokenAnswer {
+  std::string AccessToken;
+  uint64_t ExpiresIn = 0;
+};
+template <class V, class R>
+  requires accountutil::FieldsOf<R, GatewayTokenAnswer>
+void VisitFields(V& visit, R& r) {
+  using accountutil::Omit;
+  visit("access_token", r.AccessToken, Omit::kNever);
+  visit("expires_in", r.ExpiresIn, Omit::kNever);
+}
+
 // Reads the token of a successful answer.
 Result<Token> ParseTokenAnswer(const accountutil::Response& response) {
   Token token;
@@ -72,18 +115,15 @@ Result<Token> ParseTokenAnswer(const accountutil::Response& response) {
       if (key == "expires_in") expires_in = std::atoll(value.c_str());
     }
   } else {
-    Result<accountutil::JSON> j = accountutil::ParseJSON(response.body);
-    if (!j.ok()) return errors::New("oauth2: cannot parse json: " + j.error().Text());
-    accountutil::FieldReader r(*j);
-    r.String("access_token", token.AccessToken);
-    r.String("token_type", token.TokenType);
-    r.String("refresh_token", token.RefreshToken);
-    auto it = j->is_object() ? j->find("expires_in") : j->end();
-    if (j->is_object() && it != j->end()) {
-      if (it->is_number_integer()) expires_in = it->get<int64_t>();
-      if (it->is_string()) expires_in = std::atoll(it->get<std::string>().c_str());
+    TokenAnswer answer;
+    if (errors::Error err = accountutil::DecodeText(response.body, answer)) {
+      return errors::New("oauth2: cannot parse json: " + err.Text());
     }
-    if (r.error()) return errors::New("oauth2: cannot parse json: " + r.error().Text());
+    token.AccessToken = answer.AccessToken;
+    token.TokenType = answer.TokenType;
+    token.RefreshToken = answer.RefreshToken;
+    if (answer.ExpiresIn.is_number_integer()) expires_in = answer.ExpiresIn.get<int64_t>();
+    if (answer.ExpiresIn.is_string()) expires_in = std::atoll(answer.ExpiresIn.get<std::string>().c_str());
   }
   if (token.AccessToken.empty()) return errors::New("oauth2: server response missing access_token");
   if (expires_in != 0) token.Expiry = accountutil::Now().Add(std::chrono::seconds(expires_in));
@@ -158,15 +198,12 @@ errors::Error ConvertError(const errors::Error& err) {
   }
   std::optional<std::string> response = internal::FindResponseObject(text);
   if (!response) return err;
-  Result<accountutil::JSON> j = accountutil::ParseJSON(*response);
-  if (!j.ok() || !j->is_object()) return err;
-  std::string description;
-  accountutil::FieldReader r(*j);
-  r.String("error_description", description);
-  if (r.error()) return err;
-  if (description.empty()) {
-    auto e = j->find("error");
-    if (e != j->end() && e->is_string()) description = e->get<std::string>();
+  // Only an object counts; null leaves the answer absent.
+  std::optional<ErrorAnswer> answer;
+  if (accountutil::DecodeText(*response, answer) || !answer) return err;
+  std::string description = answer->Description;
+  if (description.empty() && answer->ErrorName.is_string()) {
+    description = answer->ErrorName.get<std::string>();
   }
   if (description.empty()) description = text;
   auto converted = std::make_shared<Error>();
@@ -272,15 +309,11 @@ Result<Token> Config::ExchangeGatewayKeyForToken(const std::string& gateway_id,
   call.transport = transport_;
   Result<std::string> body = accountutil::PerformRequestBody(call);
   if (!body.ok()) return body.error();
-  Result<accountutil::JSON> j = accountutil::ParseJSON(*body);
-  if (!j.ok()) return j.error();
+  GatewayTokenAnswer answer;
+  if (errors::Error err = accountutil::DecodeText(*body, answer)) return err;
   Token token;
-  uint64_t expires_in = 0;
-  accountutil::FieldReader r(*j);
-  r.String("access_token", token.AccessToken);
-  r.Uint("expires_in", expires_in);
-  if (r.error()) return r.error();
-  token.Expiry = accountutil::Now().Add(std::chrono::seconds(static_cast<int64_t>(expires_in)));
+  token.AccessToken = answer.AccessToken;
+  token.Expiry = accountutil::Now().Add(std::chrono::seconds(static_cast<int64_t>(answer.ExpiresIn)));
   return token;
 }
 

@@ -1,6 +1,5 @@
 #include "accountlib/oauth/token.h"
 
-#include "accountlib/util/json_writer.h"
 
 namespace vyn::oauth {
 

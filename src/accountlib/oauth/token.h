@@ -13,7 +13,6 @@
 #include <string>
 
 #include "accountlib/util/fields.h"
-#include "accountlib/util/json_reader.h"
 #include "accountlib/util/time.h"
 #include "utils/errors/result.h"
 
@@ -49,8 +48,7 @@ void VisitFields(V& visit, R& t) {
   visit("expiry", t.Expiry, Omit::kNever);
 }
 
-// Read and written through the table (fields.h).
-using accountutil::Decode;
+// Written through the table (fields.h).
 using accountutil::WriteJSON;
 
 // The JSON form above, without a line feed.

@@ -1,8 +1,7 @@
 #include "accountlib/tokens/file_store.h"
 
 #include "accountlib/tokens/tokens.h"
-#include "accountlib/util/json_reader.h"
-#include "accountlib/util/json_writer.h"
+#include "accountlib/util/fields.h"
 #include "utils/files/atomic_write.h"
 #include "utils/files/read_file.h"
 
@@ -78,9 +77,7 @@ Result<std::vector<FileToken>> ReadTokenFile(const std::string& filename) {
     pos = end + 1;
     if (line.empty()) continue;
     FileToken t;
-    Result<accountutil::JSON> j = accountutil::ParseJSON(line);
-    if (!j.ok()) return j.error();
-    if (errors::Error err = Decode(*j, t)) return err;
+    if (errors::Error err = accountutil::DecodeText(line, t)) return err;
     if (t.Expires > now) tokens.push_back(std::move(t));
   }
   return tokens;

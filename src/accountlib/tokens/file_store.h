@@ -29,7 +29,7 @@ struct FileToken {
   friend bool operator==(const FileToken&, const FileToken&) = default;
 };
 
-// The field table of an entry's line, read by `Decode` and written by
+// The field table of an entry's line, read by `DecodeText` and written by
 // `WriteJSON` (fields.h).
 template <class V, class R>
   requires accountutil::FieldsOf<R, FileToken>
@@ -40,7 +40,6 @@ void VisitFields(V& visit, R& t) {
   visit("token", t.Token, Omit::kNever);
   visit("expires", t.Expires, Omit::kNever);
 }
-using accountutil::Decode;
 
 // The entries of the file that have not expired, in file order; none when
 // the file does not exist. Blank lines are skipped; a line that does not

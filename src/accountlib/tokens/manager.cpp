@@ -2,8 +2,7 @@
 
 #include "accountlib/util/client.h"
 #include "accountlib/util/curl_transport.h"
-#include "accountlib/util/json_reader.h"
-#include "accountlib/util/json_writer.h"
+#include "accountlib/util/fields.h"
 #include "accountlib/util/url.h"
 
 namespace vyn::tokens {
@@ -12,6 +11,16 @@ namespace {
 // Entries in the store live one hour, whatever lifetime the server gives
 // the restricted token.
 constexpr std::chrono::hours kStoredTokenLifetime(1);
+
+// The answer of the restriction: {"access_token"}.
+struct RestrictedToken {
+  std::string AccessToken;
+};
+template <class V, class R>
+  requires accountutil::FieldsOf<R, RestrictedToken>
+void VisitFields(V& visit, R& r) {
+  visit("access_token", r.AccessToken, accountutil::Omit::kNever);
+}
 
 class HTTPTokenManager : public Manager {
  public:
@@ -72,13 +81,9 @@ Result<std::string> RestrictScope(const std::string& server, const std::string& 
   Result<accountutil::Response> response = client.Do(std::move(request));
   if (!response.ok()) return response.error();
   if (response->status_code >= 400) return accountutil::HTTPErrorFromResponse(*response);
-  Result<accountutil::JSON> body = accountutil::ParseJSON(response->body);
-  if (!body.ok()) return body.error();
-  std::string scoped;
-  accountutil::FieldReader r(*body);
-  r.String("access_token", scoped);
-  if (r.error()) return r.error();
-  return scoped;
+  RestrictedToken answer;
+  if (Error err = accountutil::DecodeText(response->body, answer)) return err;
+  return answer.AccessToken;
 }
 
 }  // namespace vyn::tokens

@@ -25,6 +25,7 @@ bool HasLineBreak(std::string_view s) {
 
 // The body so far and its cap; a piece past the cap ends the exchange.
 struct Body {
+  CURL* curl = nullptr;
   std::string data;
   size_t max_size = 0;
   bool too_large = false;
@@ -35,6 +36,15 @@ size_t WriteBody(char* data, size_t size, size_t n, void* user) {
   if (size * n > body->max_size - body->data.size()) {
     body->too_large = true;
     return 0;  // libcurl ends the transfer with a write error
+  }
+  if (body->data.empty()) {
+    // An announced length is taken at once, so that a large body is not
+    // copied again each time it outgrows its buffer.
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(body->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+        length > 0 && static_cast<uint64_t>(length) <= body->max_size) {
+      body->data.reserve(static_cast<size_t>(length));
+    }
   }
   body->data.append(data, size * n);
   return size * n;
@@ -104,6 +114,7 @@ Result<Response> CurlTransport::RoundTrip(const Request& request) {
 
   Response response;
   Body body;
+  body.curl = curl;
   body.max_size = options_.max_body_size;
   char error[CURL_ERROR_SIZE] = {0};
   const std::string no_proxy = NoProxyList();

@@ -21,8 +21,7 @@
 
 #include "accountlib/util/client.h"
 #include "accountlib/util/http.h"
-#include "accountlib/util/json_reader.h"
-#include "accountlib/util/json_writer.h"
+#include "accountlib/util/fields.h"
 #include "accountlib/util/validate.h"
 #include "common/log/log.h"
 #include "utils/errors/result.h"

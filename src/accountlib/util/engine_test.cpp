@@ -8,6 +8,7 @@
 
 #include "accountlib/util/curl_transport.h"
 #include "accountlib/util/http_error.h"
+#include "common/log/logtest/recorder.h"
 #include "testing/accountserver/accountserver.h"
 
 namespace vyn::accountutil {
@@ -15,12 +16,6 @@ namespace {
 
 using testing::AccountServer;
 using testing::Reply;
-
-// Records every log entry.
-struct Captured : log::Handler {
-  std::vector<log::Entry> entries;
-  void HandleLog(const log::Entry& e) override { entries.push_back(e); }
-};
 
 struct BearerStrategy : RequestDecorator {
   std::string token = "full";
@@ -49,17 +44,17 @@ Error Validate(const Body& b) { return RequireFields({{"ID", b.id.empty()}}); }
 struct Answer {
   std::string name;
 };
-Error Decode(const JSON& j, Answer& a) {
-  FieldReader r(j);
-  r.String("name", a.name);
-  return r.error();
+template <class V, class R>
+  requires FieldsOf<R, Answer>
+void VisitFields(V& visit, R& a) {
+  visit("name", a.name, Omit::kNever);
 }
 
 class EngineTest : public ::testing::Test {
  protected:
   Call MakeCall(std::string method, std::string uri) {
     Call c;
-    c.logger = log::Wrap(captured, log::Level::Debug);
+    c.logger = log.logger;
     c.server = server.URL();
     c.strategy = &strategy;
     c.method = std::move(method);
@@ -69,7 +64,7 @@ class EngineTest : public ::testing::Test {
 
   AccountServer server;
   BearerStrategy strategy;
-  std::shared_ptr<Captured> captured = std::make_shared<Captured>();
+  logtest::RecordingLogger log;
 };
 
 TEST_F(EngineTest, ErrorAnswersBecomeHTTPErrors) {
@@ -225,12 +220,13 @@ TEST_F(EngineTest, LogsServerWarnings) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.warning);
-    captured->entries.clear();
+    log = logtest::RecordingLogger();
     server.On("GET", "/w", Reply::JSON(200, "{}").With("Warning", c.warning));
     ASSERT_TRUE(PerformRequestBody(MakeCall("GET", "/w")).ok());
-    ASSERT_EQ(captured->entries.size(), c.logged ? 1u : 0u);
+    const std::vector<log::Entry> entries = log.recorder->Entries();
+    ASSERT_EQ(entries.size(), c.logged ? 1u : 0u);
     if (!c.logged) continue;
-    const log::Entry& e = captured->entries[0];
+    const log::Entry& e = entries[0];
     EXPECT_EQ(e.level, log::Level::Warn);
     EXPECT_EQ(e.message, "Got server warning. Make sure the client is up to date.");
     EXPECT_EQ(format::Render(e.fields.at("code")), c.code);

@@ -1,7 +1,8 @@
-// The field tables of the account server's records: each record lists its
-// JSON keys once, in order, with the rule for leaving a member out, and the
-// one table drives both reading the server's answers and writing request
-// bodies and stored tokens.
+// The value kinds of the account server's records, for the field-table
+// walker of utils/json (fields.h there): each record lists its JSON keys once,
+// in order, with the rule for leaving a member out, and the one table drives
+// both reading the server's answers and writing request bodies and stored
+// tokens.
 //
 //   template <class V, class R>
 //     requires accountutil::FieldsOf<R, Name>
@@ -10,167 +11,159 @@
 //     visit("last", r.Last, Omit::kNever);
 //   }
 //
-// With that beside the record, `Decode(json, name)` and
-// `WriteJSON(writer, name)` work, and so do lists of names. Reading follows
-// the reader's rules (json_reader.h); writing the writer's (keys in table
-// order, texts of identifiers and rights, times in RFC 3339 in the local
-// zone, absent lists as null).
+// With that beside the record, `DecodeText(text, name)` and
+// `WriteJSON(writer, name)` work, and so do lists and maps of names.
+//
+// Reading: unknown keys are ignored, a missing key or a null leaves the field
+// as it was, a value of the wrong kind is an error naming the key ("json:
+// cannot unmarshal number into field "id" of type string"; inside lists and
+// maps, and for nested records, without a key: "... into value of type
+// object"); times are RFC 3339 texts (the empty text is the zero time). Text
+// is read as its first JSON value (what follows it is ignored), worded as
+// the network's stream decoders word bad text ("EOF", "unexpected EOF").
+// Writing: keys in table order, texts of identifiers and rights, times in
+// RFC 3339 in the local zone, absent lists as null.
+//
+// Types of other folders take part by a function found beside them:
+//   errors::Error Decode(json::FieldReader& r, T& out, std::string_view key);
+// (reads one value; see json::FieldReader) and a `String()` for writing.
 #pragma once
 
-#include <concepts>
-#include <map>
+#include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
-#include <vector>
+#include <utility>
 
-#include "accountlib/util/json_reader.h"
-#include "accountlib/util/json_writer.h"
+#include <nlohmann/json.hpp>
+
 #include "accountlib/util/time.h"
-#include "utils/json/member_kinds.h"
+#include "utils/errors/result.h"
+#include "utils/json/fields.h"
 
 namespace vyn::accountutil {
 
-enum class Omit {
-  kNever,  // always written; an absent optional value as null
-  kEmpty,  // left out when the text or map is empty or the value absent
-};
-
-// `R` is `Record`, const or not: the same table serves both directions.
-template <class R, class Record>
-concept FieldsOf = std::same_as<std::remove_const_t<R>, Record>;
-
-namespace internal {
-
-using json::IsList;
-using json::IsMap;
-using json::IsOptional;
-using json::IsShared;
-
-class FieldDecoder {
- public:
-  explicit FieldDecoder(FieldReader& r) : r_(r) {}
-
-  template <class T>
-  void operator()(const char* key, T& v, Omit omit) {
-    if constexpr (std::is_same_v<T, std::string>) {
-      r_.String(key, v);
-    } else if constexpr (std::is_same_v<T, bool>) {
-      r_.Bool(key, v);
-    } else if constexpr (std::is_same_v<T, int64_t>) {
-      r_.Int(key, v);
-    } else if constexpr (std::is_same_v<T, uint64_t>) {
-      r_.Uint(key, v);
-    } else if constexpr (std::is_same_v<T, double>) {
-      r_.Double(key, v);
-    } else if constexpr (std::is_same_v<T, time::Instant>) {
-      r_.Time(key, v);
-    } else if constexpr (std::is_same_v<T, JSON>) {
-      r_.Raw(key, v);
-    } else if constexpr (IsShared<T>::value) {
-      r_.Pointer(key, v);
-    } else if constexpr (IsList<T>::value) {
-      r_.List(key, v);
-    } else if constexpr (IsOptional<T>::value) {
-      // Set only when present and read without error.
-      JSON raw;
-      r_.Raw(key, raw);
-      if (raw.is_null()) return;
-      typename T::value_type value{};
-      (*this)(key, value, omit);
-      if (!r_.error()) v = std::move(value);
-    } else {
-      r_.Object(key, v);
-    }
-  }
-
- private:
-  FieldReader& r_;
-};
-
-class FieldEncoder {
- public:
-  explicit FieldEncoder(json::Writer& w) : w_(w) {}
-
-  template <class T>
-  void operator()(const char* key, const T& v, Omit omit) {
-    if (omit == Omit::kEmpty && IsEmpty(v)) return;
-    w_.Key(key);
-    Value(v);
-  }
-
- private:
-  template <class T>
-  static bool IsEmpty(const T& v) {
-    if constexpr (IsOptional<T>::value || IsShared<T>::value) {
-      return !v;
-    } else if constexpr (std::is_same_v<T, std::string> || IsMap<T>::value) {
-      return v.empty();
-    } else {
-      return false;
-    }
-  }
-
-  template <class T>
-  void Value(const T& v) {
-    if constexpr (std::is_same_v<T, std::string>) {
-      w_.String(v);
-    } else if constexpr (std::is_same_v<T, bool>) {
-      w_.Bool(v);
-    } else if constexpr (std::is_same_v<T, int64_t>) {
-      w_.Int(v);
-    } else if constexpr (std::is_same_v<T, uint64_t>) {
-      w_.Uint(v);
-    } else if constexpr (std::is_same_v<T, double>) {
-      w_.Double(v);
-    } else if constexpr (std::is_same_v<T, time::Instant>) {
-      w_.String(FormatRFC3339NanoLocal(v));
-    } else if constexpr (std::is_same_v<T, JSON>) {
-      w_.Value(v);
-    } else if constexpr (IsOptional<T>::value || IsShared<T>::value) {
-      if (!v) return w_.Null();
-      Value(*v);
-    } else if constexpr (IsList<T>::value) {
-      w_.BeginArray();
-      for (const auto& item : v) Value(item);
-      w_.EndArray();
-    } else if constexpr (IsMap<T>::value) {
-      w_.BeginObject();
-      for (const auto& [name, item] : v) {
-        w_.Key(name);
-        Value(item);
-      }
-      w_.EndObject();
-    } else if constexpr (HasFieldTable<T>) {
-      WriteJSON(w_, v);
-    } else {
-      // Identifiers and rights: their text form.
-      w_.String(v.String());
-    }
-  }
-
-  json::Writer& w_;
-};
-
-}  // namespace internal
+using JSON = nlohmann::json;
+using json::FieldsOf;
+using json::Omit;
 
 template <class R>
-  requires HasFieldTable<R>
-Error Decode(const JSON& j, R& out) {
-  FieldReader r(j);
-  internal::FieldDecoder visit(r);
-  VisitFields(visit, out);
-  return r.error();
+concept HasFieldTable = json::HasFields<R>;
+
+// The hooks of the walker for the account records.
+struct Kinds {
+  template <class T>
+  static void Write(json::Writer& w, const T& v) {
+    if constexpr (std::is_same_v<T, time::Instant>) {
+      w.String(FormatRFC3339NanoLocal(v));
+    } else if constexpr (requires { v.String(); } && !json::HasFields<T>) {
+      // Identifiers and rights: their text form.
+      w.String(v.String());
+    } else {
+      json::WriteCommon<Kinds>(w, v);
+    }
+  }
+
+  template <class T>
+  static errors::Error Read(json::FieldReader& r, T& v, std::string_view key) {
+    if constexpr (std::is_same_v<T, std::string>) {
+      return r.String(key, v);
+    } else if constexpr (std::is_same_v<T, bool>) {
+      return r.Bool(key, v);
+    } else if constexpr (std::is_same_v<T, int64_t>) {
+      return r.Integer(key, v);
+    } else if constexpr (std::is_same_v<T, uint64_t>) {
+      return Unsigned(r, key, v);
+    } else if constexpr (std::is_same_v<T, double>) {
+      return Double(r, key, v);
+    } else if constexpr (std::is_same_v<T, time::Instant>) {
+      return Time(r, key, v);
+    } else if constexpr (std::is_same_v<T, JSON>) {
+      return r.Raw(key, v);
+    } else if constexpr (json::IsShared<T>::value) {
+      // Read into the record already held, if any; absent until read.
+      if (r.Null()) return {};
+      auto value = v ? v : std::make_shared<typename T::element_type>();
+      errors::Error err = Read(r, *value, {});
+      if (!err) v = std::move(value);
+      return err;
+    } else if constexpr (json::IsOptional<T>::value) {
+      // Set only when present and read without error.
+      if (r.Null()) return {};
+      typename T::value_type value{};
+      errors::Error err = Read(r, value, key);
+      if (!err) v = std::move(value);
+      return err;
+    } else if constexpr (json::IsList<T>::value) {
+      if (r.Null()) return {};
+      if (r.Peek() != json::Kind::kArray) return r.Mismatch({}, "array");
+      T list;
+      errors::Error err = r.Elements([&] { return Read(r, list.emplace_back(), {}); });
+      if (!err) v = std::move(list);
+      return err;
+    } else if constexpr (json::IsMap<T>::value) {
+      if (r.Null()) return {};
+      if (r.Peek() != json::Kind::kObject) return r.Mismatch({}, "object");
+      T map;
+      errors::Error err = r.Entries([&](const std::string& name) {
+        auto& item = map[name];
+        item = {};
+        return Read(r, item, {});
+      });
+      if (!err) v = std::move(map);
+      return err;
+    } else if constexpr (json::HasFields<T>) {
+      return json::ReadRecord<Kinds>(r, v);
+    } else {
+      return Decode(r, v, key);
+    }
+  }
+
+ private:
+  static errors::Error Unsigned(json::FieldReader& r, std::string_view key, uint64_t& v);
+  static errors::Error Double(json::FieldReader& r, std::string_view key, double& v);
+  static errors::Error Time(json::FieldReader& r, std::string_view key, time::Instant& v);
+};
+
+// Reads the first JSON value of `text` into `out` (see above). An empty or
+// blank text fails with the end-of-stream error "EOF"; a cut-off value with
+// "unexpected EOF".
+template <class T>
+errors::Error DecodeText(std::string_view text, T& out) {
+  return json::DecodeText<Kinds>(text, out, json::Syntax::kFirstValue);
 }
 
-template <class R>
-  requires HasFieldTable<R>
-void WriteJSON(json::Writer& w, const R& record) {
-  w.BeginObject();
-  internal::FieldEncoder visit(w);
-  VisitFields(visit, record);
-  w.EndObject();
+// Reads the JSON array of `text` as `DecodeText` reads a list of T, handing
+// each element to `each` as soon as it is read instead of keeping the list.
+// The error is the one the list would give; `each` has then been called
+// for the elements before it only.
+template <class T, class F>
+errors::Error DecodeEach(std::string_view text, F&& each) {
+  json::Reader in(text, json::Syntax::kFirstValue);
+  json::FieldReader r(in);
+  errors::Error err;
+  if (!r.Null()) {
+    if (r.Peek() != json::Kind::kArray) {
+      err = r.Mismatch({}, "array");
+    } else {
+      err = r.Elements([&] {
+        T item{};
+        errors::Error item_err = Kinds::Read(r, item, {});
+        if (!item_err) each(std::move(item));
+        return item_err;
+      });
+    }
+  }
+  in.End();
+  if (in.failed()) return in.SyntaxError();
+  return err;
+}
+
+// Writes a record (or list or map of them) through `w`.
+template <class T>
+void WriteJSON(json::Writer& w, const T& value) {
+  Kinds::Write(w, value);
 }
 
 }  // namespace vyn::accountutil

@@ -1,20 +1,20 @@
 #include "accountlib/util/http_error.h"
 
-#include "accountlib/util/json_reader.h"
+#include "accountlib/util/fields.h"
 
 namespace vyn::accountutil {
 
+// The server's error body: {"code": ..., "error": ...}.
+template <class V, class R>
+  requires FieldsOf<R, HTTPError>
+void VisitFields(V& visit, R& r) {
+  visit("code", r.Code, Omit::kNever);
+  visit("error", r.Message, Omit::kNever);
+}
+
 Error HTTPErrorFromResponse(const Response& response) {
   auto err = std::make_shared<HTTPError>();
-  Result<JSON> body = ParseJSON(response.body);
-  bool decoded = body.ok();
-  if (decoded) {
-    FieldReader r(*body);
-    r.Int("code", err->Code);
-    r.String("error", err->Message);
-    decoded = r.error().ok();
-  }
-  if (!decoded) {
+  if (DecodeText(response.body, *err)) {
     err->Code = response.status_code;
     err->Message = StatusText(response);
   } else {

@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "accountlib/util/json_reader.h"
+#include "accountlib/util/fields.h"
 #include "accountlib/util/time.h"
 #include "accountlib/util/url.h"
 #include "utils/time/rfc3339.h"
 
 namespace vyn::accountutil {
 namespace {
+
+// Reads `text` as a JSON value the way the account records are read.
+Result<JSON> ParseJSON(std::string_view text) {
+  JSON value;
+  if (Error err = DecodeText(text, value)) return err;
+  return value;
+}
 
 TEST(ParseJSON, FirstValueAndErrors) {
   EXPECT_EQ(*ParseJSON(" {\"a\":1} trailing"), nlohmann::json::parse("{\"a\":1}"));

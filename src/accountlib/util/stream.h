@@ -9,12 +9,16 @@
 //     if (err == errors::EndOfStream()) break;
 //     ...
 //   }
+//
+// Each element is read as the first JSON value of what follows it (see
+// fields.h); the separating commas are taken where they stand, and a
+// missing one is not an error.
 #pragma once
 
 #include <string>
 #include <utility>
 
-#include "accountlib/util/json_reader.h"
+#include "accountlib/util/fields.h"
 
 namespace vyn::accountutil {
 
@@ -47,11 +51,18 @@ class JSONArrayStream {
       pos_++;
       return errors::EndOfStream();
     }
-    Result<size_t> end = ScanJSONValue(body_, pos_);
-    if (!end.ok()) return end.error();
-    const std::string_view element(body_.data() + pos_, *end - pos_);
-    pos_ = *end;
-    return DecodeText(element, out);
+    const std::string_view rest = std::string_view(body_).substr(pos_);
+    json::Reader in(rest, json::Syntax::kFirstValue);
+    json::FieldReader r(in);
+    Error err = Kinds::Read(r, out, {});
+    in.End();
+    if (!in.failed()) {
+      pos_ += in.position();
+      return err;
+    }
+    // A bad element still ends where its brackets end.
+    if (Result<size_t> end = json::ScanValue(rest, 0); end.ok()) pos_ += *end;
+    return in.SyntaxError();
   }
 
   // Releases the body.

@@ -10,30 +10,19 @@
 #include "api/broker/status.h"
 #include "broker/broker.pb.h"
 #include "codec/prototest/differential.h"
+#include "codec/prototest/golden.h"
 #include "codec/registry.h"
+#include "utils/errors/gtest.h"
 
 namespace vyn::broker {
 namespace {
 
+using prototest::Golden;
 using prototest::Hex;
+using prototest::Make;
 using prototest::ToHex;
 
 const std::string kZeroEUIs = "5A080000000000000000" "62080000000000000000";
-
-struct Golden {
-  std::string name;
-  std::function<std::unique_ptr<codec::Message>()> make;
-  std::string hex;
-};
-
-template <class T>
-std::function<std::unique_ptr<codec::Message>()> Make(std::function<void(T&)> fill = [](T&) {}) {
-  return [fill] {
-    auto m = std::make_unique<T>();
-    fill(*m);
-    return m;
-  };
-}
 
 TEST(BrokerMessages, Goldens) {
   const std::vector<Golden> goldens = {
@@ -66,15 +55,7 @@ TEST(BrokerMessages, Goldens) {
       {"present empty message", Make<ActivationChallengeResponse>([](auto& r) { r.Message.emplace(); }), "1200"},
       {"empty ApplicationHandlerRegistration", Make<ApplicationHandlerRegistration>(), ""},
   };
-  for (const auto& g : goldens) {
-    SCOPED_TRACE(g.name);
-    std::unique_ptr<codec::Message> m = g.make();
-    EXPECT_EQ(ToHex(m->Marshal()), g.hex);
-    EXPECT_EQ(m->Size(), g.hex.size() / 2);
-    std::unique_ptr<codec::Message> back = m->Type().make();
-    ASSERT_FALSE(back->Unmarshal(Hex(g.hex)));
-    EXPECT_TRUE(back->Equal(m.get()));
-  }
+  prototest::ExpectGoldens(goldens);
 }
 
 TEST(BrokerMessages, OptionalEUIsHaveThreeStates) {
@@ -83,7 +64,7 @@ TEST(BrokerMessages, OptionalEUIsHaveThreeStates) {
   EXPECT_FALSE(absent.Equal(zero));
   EXPECT_FALSE(zero.Equal(absent));
   UplinkMessage decoded;
-  ASSERT_FALSE(decoded.Unmarshal(zero.Marshal()));
+  ASSERT_OK(decoded.Unmarshal(zero.Marshal()));
   EXPECT_TRUE(decoded.DevEUI.has_value());
   EXPECT_EQ(decoded.GetDevEUI(), types::DevEUI());
   EXPECT_EQ(absent.GetAppEUI(), types::AppEUI());
@@ -96,24 +77,24 @@ TEST(BrokerMessages, OptionalEUIsHaveThreeStates) {
 
 TEST(BrokerMessages, Decoding) {
   DownlinkMessage down;
-  ASSERT_FALSE(down.Unmarshal({}));
+  ASSERT_OK(down.Unmarshal({}));
   EXPECT_EQ(ToHex(down.Marshal()), kZeroEUIs);
 
   // An empty list element still becomes one record, written again in full.
   UplinkMessage up;
-  ASSERT_FALSE(up.Unmarshal(Hex("FA 01 00")));
+  ASSERT_OK(up.Unmarshal(Hex("FA 01 00")));
   ASSERT_EQ(up.DownlinkOptions.size(), 1u);
   EXPECT_EQ(ToHex(up.Marshal()), "AA0100B20100FA01042A003200");
 
   // A held record decodes onto the one there: a zero-length second
   // occurrence keeps the first one's LoRaWAN member.
   DownlinkOption option;
-  ASSERT_FALSE(option.Unmarshal(Hex("2A 02 0A 00 2A 00")));
+  ASSERT_OK(option.Unmarshal(Hex("2A 02 0A 00 2A 00")));
   EXPECT_NE(option.ProtocolConfiguration.GetLoRaWAN(), nullptr);
 
   // Response templates merge, EUIs are replaced.
   DeduplicatedUplinkMessage dedup;
-  ASSERT_FALSE(dedup.Unmarshal(Hex("FA 01 05 6A 03 61 70 70 FA 01 05 72 03 64 65 76"
+  ASSERT_OK(dedup.Unmarshal(Hex("FA 01 05 6A 03 61 70 70 FA 01 05 72 03 64 65 76"
                                    "5A 08 01 00 00 00 00 00 00 00 5A 08 02 00 00 00 00 00 00 00")));
   ASSERT_TRUE(dedup.ResponseTemplate);
   EXPECT_EQ(dedup.ResponseTemplate->AppID, "app");
@@ -122,12 +103,12 @@ TEST(BrokerMessages, Decoding) {
 
   // Field 21 of a response is its trace.
   DeviceActivationResponse response;
-  ASSERT_FALSE(response.Unmarshal(Hex("AA 01 00")));
+  ASSERT_OK(response.Unmarshal(Hex("AA 01 00")));
   EXPECT_TRUE(response.Trace);
 
   // Unknown fields, also the numbers of a sibling class, are dropped.
   DeviceActivationRequest request;
-  ASSERT_FALSE(request.Unmarshal(Hex("6A 01 61 C0 01 05 2B 08 01 2C")));
+  ASSERT_OK(request.Unmarshal(Hex("6A 01 61 C0 01 05 2B 08 01 2C")));
   EXPECT_TRUE(request.Equal(DeviceActivationRequest()));
 }
 

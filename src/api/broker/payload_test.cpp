@@ -4,6 +4,7 @@
 
 #include "api/broker/activation.h"
 #include "api/broker/status.h"
+#include "utils/errors/gtest.h"
 
 namespace vyn::broker {
 namespace {
@@ -46,7 +47,7 @@ lw::Metadata& LoRaWANMetadata(protocol::RxMetadata& md) {
 TEST(BrokerPayload, UnmarshalNeedsLoRaWANMetadata) {
   UplinkMessage up;
   up.Payload = DataFrame(1);
-  ASSERT_FALSE(up.UnmarshalPayload());
+  ASSERT_OK(up.UnmarshalPayload());
   EXPECT_FALSE(up.Message);  // no LoRaWAN metadata: nothing to do
 
   LoRaWANMetadata(up.ProtocolMetadata);
@@ -57,14 +58,14 @@ TEST(BrokerPayload, UnmarshalNeedsLoRaWANMetadata) {
   EXPECT_FALSE(up.Message);
 
   up.Payload = DataFrame(7);
-  ASSERT_FALSE(up.UnmarshalPayload());
+  ASSERT_OK(up.UnmarshalPayload());
   ASSERT_TRUE(up.Message);
   ASSERT_NE(up.Message->GetLoRaWAN()->GetMACPayload(), nullptr);
   EXPECT_EQ(up.Message->GetLoRaWAN()->GetMACPayload()->FHDR.FCnt, 7u);
 
   // A decoded message stays, whatever the payload holds later.
   up.Payload = {1};
-  EXPECT_FALSE(up.UnmarshalPayload());
+  EXPECT_OK(up.UnmarshalPayload());
 
   ActivationChallengeRequest challenge;
   err = challenge.UnmarshalPayload();
@@ -75,23 +76,23 @@ TEST(BrokerPayload, UnmarshalNeedsLoRaWANMetadata) {
 TEST(BrokerPayload, FullFrameCounterFromTheSettings) {
   DownlinkMessage down;
   down.Payload = DataFrame(70000);  // the frame keeps 0x1170
-  ASSERT_FALSE(down.UnmarshalPayload());
+  ASSERT_OK(down.UnmarshalPayload());
   EXPECT_FALSE(down.Message);  // no option: nothing to do
 
   LoRaWANConfiguration(down.DownlinkOption.emplace()).FCnt = 70000;
-  ASSERT_FALSE(down.UnmarshalPayload());
+  ASSERT_OK(down.UnmarshalPayload());
   EXPECT_EQ(down.Message->GetLoRaWAN()->GetMACPayload()->FHDR.FCnt, 70000u);
 
   DownlinkMessage zero;
   zero.Payload = DataFrame(70000);
   LoRaWANConfiguration(zero.DownlinkOption.emplace());
-  ASSERT_FALSE(zero.UnmarshalPayload());
+  ASSERT_OK(zero.UnmarshalPayload());
   EXPECT_EQ(zero.Message->GetLoRaWAN()->GetMACPayload()->FHDR.FCnt, 0x1170u);
 
   DeduplicatedUplinkMessage join;
   join.Payload = JoinRequestFrame();
   LoRaWANMetadata(join.ProtocolMetadata).FCnt = 5;
-  ASSERT_FALSE(join.UnmarshalPayload());
+  ASSERT_OK(join.UnmarshalPayload());
   EXPECT_NE(join.Message->GetLoRaWAN()->GetJoinRequestPayload(), nullptr);
   EXPECT_EQ(join.Message->GetLoRaWAN()->GetMACPayload(), nullptr);
 }

@@ -8,6 +8,7 @@
 
 #include "codec/prototest/differential.h"
 #include "codec/registry.h"
+#include "utils/errors/gtest.h"
 
 namespace vyn::broker {
 namespace {
@@ -31,10 +32,10 @@ TEST(StatusTest, Goldens) {
   EXPECT_EQ(ToHex(all.Marshal()), "0A0012005A050D0000803F820100B00101");
 
   Status back;
-  ASSERT_FALSE(back.Unmarshal(all.Marshal()));
+  ASSERT_OK(back.Unmarshal(all.Marshal()));
   EXPECT_TRUE(back.Equal(all));
   Status fresh;
-  ASSERT_FALSE(fresh.Unmarshal(empty.Marshal()));
+  ASSERT_OK(fresh.Unmarshal(empty.Marshal()));
   EXPECT_TRUE(fresh.Equal(empty));
 }
 
@@ -49,18 +50,18 @@ TEST(StatusTest, PresentEmptyRatesDifferFromAbsent) {
 
 TEST(StatusTest, Decoding) {
   Status s;
-  ASSERT_FALSE(s.Unmarshal(Hex("A8 01 05")));
+  ASSERT_OK(s.Unmarshal(Hex("A8 01 05")));
   EXPECT_EQ(s.ConnectedRouters, 5u);
   EXPECT_TRUE(s.System.Equal(api::SystemStats()));
   EXPECT_TRUE(s.Component.Equal(api::ComponentStats()));
 
   // The low 32 bits of a wider varint.
-  ASSERT_FALSE(s.Unmarshal(Hex("B0 01 81 80 80 80 10")));
+  ASSERT_OK(s.Unmarshal(Hex("B0 01 81 80 80 80 10")));
   EXPECT_EQ(s.ConnectedHandlers, 1u);
 
   // A second occurrence decodes onto the record already there.
   Status merged;
-  ASSERT_FALSE(merged.Unmarshal(Hex("5A 05 0D 00 00 80 3F 5A 05 15 00 00 00 40")));
+  ASSERT_OK(merged.Unmarshal(Hex("5A 05 0D 00 00 80 3F 5A 05 15 00 00 00 40")));
   ASSERT_TRUE(merged.Uplink);
   EXPECT_EQ(merged.Uplink->Rate1, 1.0f);
   EXPECT_EQ(merged.Uplink->Rate5, 2.0f);
@@ -113,7 +114,7 @@ TEST(StatusTest, SharedErrorValues) {
 
 TEST(StatusTest, EmptyRequestsSkipEverything) {
   StatusRequest request;
-  EXPECT_FALSE(request.Unmarshal(Hex("08 01 12 01 00 1D 00 00 00 00 19 00 00 00 00 00 00 00 00 1B 08 01 1C")));
+  EXPECT_OK(request.Unmarshal(Hex("08 01 12 01 00 1D 00 00 00 00 19 00 00 00 00 00 00 00 00 1B 08 01 1C")));
   EXPECT_EQ(request.Size(), 0u);
   EXPECT_TRUE(request.Marshal().empty());
   EXPECT_TRUE(request.Equal(StatusRequest()));
@@ -122,7 +123,7 @@ TEST(StatusTest, EmptyRequestsSkipEverything) {
   EXPECT_FALSE(request.Equal(nullptr));
 
   SubscribeRequest subscribe;
-  EXPECT_FALSE(subscribe.Unmarshal(Hex("08 01")));
+  EXPECT_OK(subscribe.Unmarshal(Hex("08 01")));
   EXPECT_TRUE(subscribe.Marshal().empty());
   EXPECT_EQ(subscribe.String(), "&SubscribeRequest{}");
   EXPECT_EQ(request.String(), "&StatusRequest{}");

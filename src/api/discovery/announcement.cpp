@@ -16,6 +16,19 @@ std::string FirstAddress(const std::string& net_address) { return net_address.su
 
 errors::Error ErrNoAddress() { return errors::New("No address known for this component"); }
 
+// Only a host and port is dialled: an announcement names where the tool
+// sends the user's token, so it may not point it at a local socket or any
+// other kind of address the runtime knows ("unix:/run/...", "vsock:...").
+// Blanks around the address are no part of it; the target keeps them.
+errors::Error CheckDialable(const std::string& target) {
+  const size_t start = target.find_first_not_of(" \t");
+  const size_t end = target.find_last_not_of(" \t");
+  const std::string_view address =
+      start == std::string::npos ? std::string_view() : std::string_view(target).substr(start, end - start + 1);
+  if (rpc::IsHostAndPort(address)) return {};
+  return errors::New("Announced address \"" + target + "\" is not a host and port");
+}
+
 // What a default TLS client trusts: the built-in roots, checked against the
 // host of the dialled address.
 rpc::TLSConfig DefaultTLS() { return rpc::TLSConfig{"", pool::RootCAs()}; }
@@ -52,6 +65,7 @@ Result<std::shared_ptr<rpc::Conn>> Announcement::Dial(pool::Pool* pool) const {
   pool::Pool& p = pool ? *pool : pool::Global();
   if (NetAddress.empty()) return ErrNoAddress();
   std::string target = FirstAddress(NetAddress);
+  if (errors::Error err = CheckDialable(target)) return err;
   if (Certificate.empty()) return p.DialInsecure(target);
   Result<std::optional<rpc::TLSConfig>> config = GetTLSConfig();
   if (config.ok() && *config) return p.DialSecure(target, **config);

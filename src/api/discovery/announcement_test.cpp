@@ -119,6 +119,45 @@ TEST_F(AnnouncementDial, NoAddressDialsNothing) {
   EXPECT_EQ(global.error().Text(), "No address known for this component");
 }
 
+TEST_F(AnnouncementDial, OnlyAHostAndPortIsDialled) {
+  struct Case {
+    std::string net_address;
+    bool dialled;
+  };
+  const std::vector<Case> cases = {
+      {"eu.vynmesh.net:1904", true},
+      {"127.0.0.1:1904", true},
+      {"[::1]:1904", true},
+      {"unix:1904", true},  // a host named like a scheme: dialled by name
+      {"\t127.0.0.1:1904 ,x", true},
+      {"unix:/run/vyn-handler.sock", false},
+      {"unix-abstract:vyn-handler", false},
+      {"dns:///eu.vynmesh.net:1904", false},
+      {"ipv4:127.0.0.1:1904", false},
+      {"vsock:3:1904", false},
+      {"eu.vynmesh.net", false},
+      {"eu.vynmesh.net:", false},
+      {"eu.vynmesh.net:0", false},
+      {"eu.vynmesh.net:65536", false},
+      {"eu.vynmesh.net:19a4", false},
+      {"::1:1904", false},
+      {"[eu.vynmesh.net]:1904", false},
+      {"eu vynmesh net:1904", false},
+      {" ,127.0.0.1:1904", false},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& cert : {std::string(), Pair().cert_pem}) {
+      SCOPED_TRACE(c.net_address + (cert.empty() ? "" : " over TLS"));
+      Result<ConnPtr> conn = With(c.net_address, cert).Dial(pool_.get());
+      EXPECT_EQ(conn.ok(), c.dialled);
+      if (conn.ok()) continue;
+      const std::string first = c.net_address.substr(0, c.net_address.find(','));
+      EXPECT_EQ(conn.error().Text(), "Announced address \"" + first + "\" is not a host and port");
+    }
+  }
+  pool_->Close();
+}
+
 TEST(AnnouncementCollectors, MetadataOrderAndPassOver) {
   auto add = [](Announcement& a, Metadata::Member m) { a.Metadata.emplace_back().Metadata = std::move(m); };
   Announcement a;

@@ -121,8 +121,10 @@ struct Announcement : codec::Record<Announcement> {
   // null): over TLS whenever a certificate is announced (trusting only it,
   // or the built-in roots when it cannot be read), in plaintext otherwise.
   // Fails with "No address known for this component" without dialling
-  // when there is no address; otherwise returns the pool's result. Does not
-  // wait for the connection.
+  // when there is no address, and with "Announced address "<address>" is
+  // not a host and port" when the first address, blanks around it aside,
+  // is not a host and port (rpc::IsHostAndPort); otherwise returns the
+  // pool's result. Does not wait for the connection.
   Result<std::shared_ptr<rpc::Conn>> Dial(pool::Pool* pool = nullptr) const;
 
   // Collectors, in metadata order: the non-empty application and gateway

@@ -8,6 +8,7 @@
 
 #include "api/discovery/discovery.h"
 #include "codec/prototest/differential.h"
+#include "codec/prototest/golden.h"
 #include "codec/registry.h"
 #include "discovery/discovery.pb.h"
 #include "utils/errors/gtest.h"
@@ -15,6 +16,7 @@
 namespace vyn::discovery {
 namespace {
 
+using prototest::ExpectGolden;
 using prototest::Hex;
 using prototest::ToHex;
 
@@ -33,14 +35,6 @@ T Make(std::function<void(T&)> fill) {
   T m;
   fill(m);
   return m;
-}
-
-void ExpectGolden(const codec::Message& m, const std::string& hex) {
-  EXPECT_EQ(ToHex(m.Marshal()), ToHex(Hex(hex)));
-  EXPECT_EQ(m.Size(), Hex(hex).size());
-  std::unique_ptr<codec::Message> back = m.Type().make();
-  ASSERT_FALSE(back->Unmarshal(Hex(hex)));
-  EXPECT_TRUE(back->Equal(m)) << back->String();
 }
 
 TEST(Discovery, Goldens) {

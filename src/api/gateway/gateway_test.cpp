@@ -11,6 +11,7 @@
 
 #include "api/gateway/gateway.h"
 #include "codec/prototest/differential.h"
+#include "codec/prototest/golden.h"
 #include "codec/registry.h"
 #include "gateway/gateway.pb.h"
 #include "utils/errors/gtest.h"
@@ -18,6 +19,7 @@
 namespace vyn::gateway {
 namespace {
 
+using prototest::ExpectGolden;
 using prototest::Hex;
 
 template <class T>
@@ -25,14 +27,6 @@ T Make(std::function<void(T&)> fill) {
   T m;
   fill(m);
   return m;
-}
-
-void ExpectGolden(const codec::Message& m, const std::string& hex) {
-  EXPECT_EQ(prototest::ToHex(m.Marshal()), prototest::ToHex(Hex(hex)));
-  EXPECT_EQ(m.Size(), Hex(hex).size());
-  std::unique_ptr<codec::Message> back = m.Type().make();
-  ASSERT_FALSE(back->Unmarshal(Hex(hex)));
-  EXPECT_TRUE(back->Equal(m)) << back->String();
 }
 
 TEST(Gateway, Goldens) {

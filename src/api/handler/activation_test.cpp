@@ -11,6 +11,7 @@
 #include "codec/prototest/differential.h"
 #include "codec/registry.h"
 #include "handler/handler.pb.h"
+#include "utils/errors/gtest.h"
 
 namespace vyn::handler {
 namespace {
@@ -31,7 +32,7 @@ TEST(HandlerActivation, Goldens) {
   EXPECT_EQ(hex.rfind("5A", 0), 0u) << hex;
   EXPECT_NE(hex.find("BA0100"), std::string::npos) << hex;
   DeviceActivationResponse back;
-  ASSERT_FALSE(back.Unmarshal(r.Marshal()));
+  ASSERT_OK(back.Unmarshal(r.Marshal()));
   EXPECT_TRUE(back.Equal(r));
   EXPECT_EQ(back.String().rfind("&DeviceActivationResponse{Payload:[],Message:nil,DownlinkOption:broker.DownlinkOption{",
                                 0),

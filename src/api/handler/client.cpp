@@ -42,6 +42,10 @@ class RPCApplicationManagerClient final : public ApplicationManagerClient {
                                               rpc::CallOptions options) override {
     return Call<DeviceList>(ctx, "GetDevicesForApplication", in, options);
   }
+  Result<EncodedDevices> GetEncodedDevicesForApplication(const vynctx::Context& ctx, const ApplicationIdentifier& in,
+                                                         rpc::CallOptions options) override {
+    return Call<EncodedDevices>(ctx, "GetDevicesForApplication", in, options);
+  }
   Result<DryDownlinkResult> DryDownlink(const vynctx::Context& ctx, const DryDownlinkMessage& in,
                                         rpc::CallOptions options) override {
     return Call<DryDownlinkResult>(ctx, "DryDownlink", in, options);

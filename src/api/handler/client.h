@@ -10,6 +10,7 @@
 
 #include "api/empty.h"
 #include "api/handler/dryrun.h"
+#include "api/handler/encoded_devices.h"
 #include "api/handler/handler.h"
 #include "common/grpc/rpc/call.h"
 #include "common/grpc/rpc/conn.h"
@@ -36,6 +37,11 @@ class ApplicationManagerClient {
                                           rpc::CallOptions options = {}) = 0;
   virtual Result<DeviceList> GetDevicesForApplication(const vynctx::Context& ctx, const ApplicationIdentifier& in,
                                                       rpc::CallOptions options = {}) = 0;
+  // The same call with its answer kept encoded, for applications with more
+  // devices than are worth holding decoded.
+  virtual Result<EncodedDevices> GetEncodedDevicesForApplication(const vynctx::Context& ctx,
+                                                                 const ApplicationIdentifier& in,
+                                                                 rpc::CallOptions options = {}) = 0;
   virtual Result<DryDownlinkResult> DryDownlink(const vynctx::Context& ctx, const DryDownlinkMessage& in,
                                                 rpc::CallOptions options = {}) = 0;
   virtual Result<DryUplinkResult> DryUplink(const vynctx::Context& ctx, const DryUplinkMessage& in,

@@ -11,6 +11,7 @@
 #include "api/handler/dryrun.h"
 #include "codec/prototest/differential.h"
 #include "handler/handler.pb.h"
+#include "utils/errors/gtest.h"
 
 namespace vyn::handler {
 namespace {
@@ -43,7 +44,7 @@ TEST(HandlerDevice, Goldens) {
     EXPECT_EQ(ToHex(d.Marshal()), c.hex) << c.name;
     EXPECT_EQ(d.Size(), std::string(c.hex).size() / 2) << c.name;
     Device back;
-    ASSERT_FALSE(back.Unmarshal(d.Marshal())) << c.name;
+    ASSERT_OK(back.Unmarshal(d.Marshal())) << c.name;
     EXPECT_EQ(ToHex(back.Marshal()), c.hex) << c.name;
   }
 
@@ -51,7 +52,7 @@ TEST(HandlerDevice, Goldens) {
   nan.Latitude = std::numeric_limits<float>::quiet_NaN();
   EXPECT_EQ(nan.Size(), 5u);
   Device back;
-  ASSERT_FALSE(back.Unmarshal(Hex("60FFFFFFFFFFFFFFFFFF01")));
+  ASSERT_OK(back.Unmarshal(Hex("60FFFFFFFFFFFFFFFFFF01")));
   EXPECT_EQ(back.Altitude, -1);
 }
 
@@ -59,7 +60,7 @@ TEST(HandlerDevice, MemberWithoutRecordDecodesUnset) {
   Device d;
   d.Device.emplace<Device_LoRaWANDevice>();
   Device back;
-  ASSERT_FALSE(back.Unmarshal(d.Marshal()));
+  ASSERT_OK(back.Unmarshal(d.Marshal()));
   EXPECT_TRUE(std::holds_alternative<std::monostate>(back.Device));
   EXPECT_FALSE(back.Equal(d));
 }
@@ -68,18 +69,18 @@ TEST(HandlerDevice, Decoding) {
   Device d;
   // Only a key; two entries with one key keep the later value; an empty
   // entry maps the empty key.
-  ASSERT_FALSE(d.Unmarshal(Hex("6A 03 0A 01 6B  6A 06 0A 01 61 12 01 31  6A 06 0A 01 61 12 01 32  6A 00")));
+  ASSERT_OK(d.Unmarshal(Hex("6A 03 0A 01 6B  6A 06 0A 01 61 12 01 31  6A 06 0A 01 61 12 01 32  6A 00")));
   EXPECT_EQ(d.Attributes, (std::map<std::string, std::string>{{"", ""}, {"a", "2"}, {"k", ""}}));
 
   // Two LoRaWAN records: the second replaces the first, nothing merged.
   Device two;
-  ASSERT_FALSE(two.Unmarshal(Hex("1A 03 1A 01 61  1A 03 22 01 62")));
+  ASSERT_OK(two.Unmarshal(Hex("1A 03 1A 01 61  1A 03 22 01 62")));
   ASSERT_NE(two.GetLoRaWANDevice(), nullptr);
   EXPECT_EQ(two.GetLoRaWANDevice()->AppID, "");
   EXPECT_EQ(two.GetLoRaWANDevice()->DevID, "b");
 
   Device neg;
-  ASSERT_FALSE(neg.Unmarshal(Hex("55 00 00 00 80")));  // negative zero
+  ASSERT_OK(neg.Unmarshal(Hex("55 00 00 00 80")));  // negative zero
   EXPECT_EQ(neg.Latitude, 0.0f);
   EXPECT_TRUE(neg.Equal(Device()));
 }

@@ -115,6 +115,7 @@ std::vector<rpc::DialOption> DefaultDialOptions() {
                                        restartstream::Interceptor(restartstream::DefaultSettings()),
                                        rpclog::StreamClientInterceptor()}),
       rpc::WithKeepaliveParams({std::chrono::seconds(300), std::chrono::seconds(10), false}),
+      rpc::WithMaxReceiveMessageSize(kMaxReceiveMessageSize),
   };
 }
 

@@ -72,10 +72,16 @@ std::unique_ptr<Pool> NewPool(vynctx::Context ctx, std::vector<rpc::DialOption> 
 // and `DefaultDialOptions`. Made on first use.
 Pool& Global();
 
+// The largest answer a connection of the pool receives: a Handler sends
+// every device of an application in one answer (some 130 bytes a device),
+// far past the runtime's own limit of 4 MiB.
+inline constexpr int kMaxReceiveMessageSize = 256 << 20;
+
 // Unary chain: error conversion with `errors::FromGRPCError`, call logging.
 // Stream chain: error conversion, restarting stream with its default
 // settings, call logging. Keep-alive: a ping after 300s without activity,
-// 10s for its answer, no pings without calls.
+// 10s for its answer, no pings without calls. Messages received up to
+// kMaxReceiveMessageSize.
 std::vector<rpc::DialOption> DefaultDialOptions();
 
 // The trust anchors of TLS dials: the very pool of the built-in roots, so

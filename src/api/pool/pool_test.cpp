@@ -114,6 +114,27 @@ TEST_F(PoolTest, DefaultOptionsReturnErrorKinds) {
   EXPECT_EQ(stream.error().Text(), "Internal error: [Canceled] grpc: the client connection is closing");
 }
 
+TEST(PoolMessages, DefaultOptionsReceiveAnswersPastTheRuntimesOwnLimit) {
+  const std::string big(5 << 20, 'x');  // the runtime's own limit is 4 MiB
+  grpctest::TesterService service;
+  service.unary = [&](grpc::ServerContext*, const Echo&, Echo* out) {
+    out->set_text(big);
+    return grpc::Status::OK;
+  };
+  grpctest::TestServer server({&service});
+  Pool pool(Background(), DefaultDialOptions());
+  Echo req, resp;
+  ConnPtr conn = Must(pool.DialInsecure(server.Address()));
+  ASSERT_TRUE(rpc::Invoke(*conn, Background(), "/vyntest.Tester/Unary", req, &resp).ok());
+  EXPECT_EQ(resp.text().size(), big.size());
+
+  // The same call on a connection without the option.
+  Result<ConnPtr> plain = rpc::Dial(Background(), server.Address(), {rpc::WithInsecure()});
+  ASSERT_TRUE(plain.ok());
+  EXPECT_EQ(rpc::CodeOf(rpc::Invoke(**plain, Background(), "/vyntest.Tester/Unary", req, &resp)),
+            8);  // RESOURCE_EXHAUSTED
+}
+
 TEST(PoolStreams, DefaultChainRestartsABrokenServerStream) {
   // With the default back-off a restart waits 1s twice; one restart is enough.
   std::atomic<int> calls{0};

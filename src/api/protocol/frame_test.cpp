@@ -1,6 +1,7 @@
 // The shared frame glue, on a record of its own with the two members every
 // traffic record has.
 #include "api/protocol/frame.h"
+#include "utils/errors/gtest.h"
 
 #include <gtest/gtest.h>
 
@@ -24,15 +25,15 @@ std::vector<uint8_t> DataFrame(uint32_t fcnt) {
 TEST(Frame, BothDirectionsAndTheFullCounter) {
   Carrier c;
   c.Payload = DataFrame(7);
-  ASSERT_FALSE(UnmarshalFrame(c, false));
+  ASSERT_OK(UnmarshalFrame(c, false));
   EXPECT_FALSE(c.Message);
-  ASSERT_FALSE(UnmarshalFrame(c, true, 65543));
+  ASSERT_OK(UnmarshalFrame(c, true, 65543));
   ASSERT_TRUE(c.Message);
   EXPECT_EQ(c.Message->GetLoRaWAN()->GetMACPayload()->FHDR.FCnt, 65543u);
 
   // A present message is not decoded again, a present payload not encoded.
   c.Message->GetLoRaWAN()->GetMACPayload()->FPort = 9;
-  ASSERT_FALSE(UnmarshalFrame(c, true));
+  ASSERT_OK(UnmarshalFrame(c, true));
   EXPECT_EQ(c.Message->GetLoRaWAN()->GetMACPayload()->FPort, 9u);
   ASSERT_FALSE(MarshalFrame(c));
   EXPECT_EQ(c.Payload, DataFrame(7));

@@ -11,6 +11,7 @@
 #include "api/protocol/protocol.h"
 #include "codec/decode.h"
 #include "codec/prototest/differential.h"
+#include "codec/prototest/golden.h"
 #include "codec/registry.h"
 #include "protocol/protocol.pb.h"
 #include "utils/errors/gtest.h"
@@ -18,16 +19,9 @@
 namespace vyn::protocol {
 namespace {
 
+using prototest::Golden;
 using prototest::Hex;
-
-template <class T>
-std::function<std::unique_ptr<codec::Message>()> Make(std::function<void(T&)> fill) {
-  return [fill] {
-    auto m = std::make_unique<T>();
-    fill(*m);
-    return m;
-  };
-}
+using prototest::Make;
 
 // A wrapper whose member holds `inner`.
 template <class W, class Inner>
@@ -42,12 +36,6 @@ lorawan::Metadata UplinkMetadata() {
   m.FrequencyPlan = lorawan::FrequencyPlan::AS_923_925;
   return m;
 }
-
-struct Golden {
-  std::string name;
-  std::function<std::unique_ptr<codec::Message>()> make;
-  std::string hex;
-};
 
 std::vector<Golden> Goldens() {
   return {
@@ -69,15 +57,7 @@ std::vector<Golden> Goldens() {
 }
 
 TEST(Protocol, Goldens) {
-  for (const Golden& g : Goldens()) {
-    SCOPED_TRACE(g.name);
-    std::unique_ptr<codec::Message> m = g.make();
-    EXPECT_EQ(m->Marshal(), Hex(g.hex));
-    EXPECT_EQ(m->Size(), Hex(g.hex).size());
-    std::unique_ptr<codec::Message> back = m->Type().make();
-    ASSERT_FALSE(back->Unmarshal(Hex(g.hex)));
-    EXPECT_TRUE(back->Equal(*m));
-  }
+  prototest::ExpectGoldens(Goldens());
 }
 
 TEST(Protocol, AMemberWithoutItsRecordWritesNothing) {

@@ -4,6 +4,7 @@
 
 #include "api/router/router.h"
 #include "codec/prototest/differential.h"
+#include "utils/errors/gtest.h"
 
 namespace vyn::router {
 namespace {
@@ -43,7 +44,7 @@ TEST(UnmarshalPayload, RestoresTheFullFrameCounter) {
     UplinkMessage up;
     up.Payload = frame;
     up.ProtocolMetadata = LoRaWANMetadata(c.metadata);
-    ASSERT_FALSE(up.UnmarshalPayload());
+    ASSERT_OK(up.UnmarshalPayload());
     ASSERT_TRUE(up.Message);
     EXPECT_EQ(FCntOf(up), c.want);
   }
@@ -62,11 +63,11 @@ TEST(UnmarshalPayload, LeavesTheMessageAloneWhenItCannot) {
   // Without LoRaWAN metadata nothing is decoded, valid frame or not.
   UplinkMessage bare;
   bare.Payload = DataFrame(5);
-  EXPECT_FALSE(bare.UnmarshalPayload());
+  EXPECT_OK(bare.UnmarshalPayload());
   EXPECT_FALSE(bare.Message);
   DownlinkMessage down;
   down.Payload = DataFrame(5);
-  EXPECT_FALSE(down.UnmarshalPayload());
+  EXPECT_OK(down.UnmarshalPayload());
   EXPECT_FALSE(down.Message);
 }
 
@@ -74,10 +75,10 @@ TEST(UnmarshalPayload, RunsOnce) {
   UplinkMessage up;
   up.Payload = DataFrame(5);
   up.ProtocolMetadata = LoRaWANMetadata(0);
-  ASSERT_FALSE(up.UnmarshalPayload());
+  ASSERT_OK(up.UnmarshalPayload());
   UplinkMessage first = up;
   up.Payload = DataFrame(9);
-  ASSERT_FALSE(up.UnmarshalPayload());
+  ASSERT_OK(up.UnmarshalPayload());
   EXPECT_TRUE(up.Message->Equal(first.Message.get()));
 }
 
@@ -90,14 +91,14 @@ TEST(UnmarshalPayload, JoinRequestsKeepTheirFields) {
   up.Payload = m.GetLoRaWAN()->PHYPayloadBytes();
   ASSERT_EQ(up.Payload.size(), 23u);
   up.ProtocolMetadata = LoRaWANMetadata(77);
-  ASSERT_FALSE(up.UnmarshalPayload());
+  ASSERT_OK(up.UnmarshalPayload());
   ASSERT_NE(up.Message->GetLoRaWAN()->GetJoinRequestPayload(), nullptr);
   EXPECT_EQ(up.Message->GetLoRaWAN()->GetMACPayload(), nullptr);
 
   DeviceActivationRequest req;
   req.Payload = up.Payload;
   req.ProtocolMetadata = up.ProtocolMetadata;
-  ASSERT_FALSE(req.UnmarshalPayload());
+  ASSERT_OK(req.UnmarshalPayload());
   EXPECT_TRUE(req.Message->Equal(up.Message.get()));
 }
 
@@ -115,7 +116,7 @@ TEST(MarshalPayload, WritesOnlyTheLow16Bits) {
     UplinkMessage back;
     back.Payload = up.Payload;
     back.ProtocolMetadata = LoRaWANMetadata(metadata);
-    ASSERT_FALSE(back.UnmarshalPayload());
+    ASSERT_OK(back.UnmarshalPayload());
     EXPECT_EQ(FCntOf(back), metadata ? 65541u : 5u);
   }
 }

@@ -9,6 +9,7 @@
 #include "codec/prototest/differential.h"
 #include "codec/registry.h"
 #include "router/router.pb.h"
+#include "utils/errors/gtest.h"
 
 namespace vyn::router {
 namespace {
@@ -28,10 +29,10 @@ TEST(RouterMessages, EmptyGoldens) {
   EXPECT_EQ(StatusRequest().Size(), 0u);
 
   UplinkMessage up;
-  ASSERT_FALSE(up.Unmarshal(Hex("5A 00 62 00")));
+  ASSERT_OK(up.Unmarshal(Hex("5A 00 62 00")));
   EXPECT_TRUE(up.Equal(UplinkMessage()));
   DownlinkMessage down;
-  ASSERT_FALSE(down.Unmarshal(Hex("5A 00 62 00")));
+  ASSERT_OK(down.Unmarshal(Hex("5A 00 62 00")));
   EXPECT_TRUE(down.Equal(DownlinkMessage()));
 }
 
@@ -59,10 +60,10 @@ TEST(RouterMessages, UnknownFieldsAreSkipped) {
   for (const char* hex : {"08 01", "0B 08 01 0C", "12 02 AA BB"}) {
     SCOPED_TRACE(hex);
     SubscribeRequest sub;
-    EXPECT_FALSE(sub.Unmarshal(Hex(hex)));
+    EXPECT_OK(sub.Unmarshal(Hex(hex)));
     EXPECT_EQ(sub.Size(), 0u);
     DeviceActivationResponse resp;
-    EXPECT_FALSE(resp.Unmarshal(Hex(hex)));
+    EXPECT_OK(resp.Unmarshal(Hex(hex)));
   }
 }
 
@@ -126,7 +127,7 @@ TEST(RouterMessages, RepeatedPartsMerge) {
     bytes.insert(bytes.end(), inner.begin(), inner.end());
   }
   UplinkMessage up;
-  ASSERT_FALSE(up.Unmarshal(bytes));
+  ASSERT_OK(up.Unmarshal(bytes));
   EXPECT_EQ(up.GatewayMetadata.GatewayID, "gw");
   EXPECT_EQ(up.GatewayMetadata.Frequency, 868100000u);
 }

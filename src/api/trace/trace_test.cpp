@@ -9,6 +9,7 @@
 #include "api/trace/trace.h"
 #include "codec/decode.h"
 #include "codec/prototest/differential.h"
+#include "codec/prototest/golden.h"
 #include "codec/registry.h"
 #include "trace/trace.pb.h"
 #include "utils/errors/gtest.h"
@@ -68,11 +69,7 @@ std::vector<Golden> Goldens() {
 TEST(Trace, Goldens) {
   for (const Golden& g : Goldens()) {
     SCOPED_TRACE(g.name);
-    EXPECT_EQ(g.trace.Marshal(), Hex(g.hex));
-    EXPECT_EQ(g.trace.Size(), Hex(g.hex).size());
-    Trace back;
-    ASSERT_OK(back.Unmarshal(Hex(g.hex)));
-    EXPECT_TRUE(back.Equal(g.trace));
+    prototest::ExpectGolden(g.trace, g.hex);
   }
 }
 

@@ -10,7 +10,7 @@ extern const std::string_view kMozillaBundle;
 std::shared_ptr<CertPool> MozillaRootCAs() {
   static const std::shared_ptr<CertPool> pool = [] {
     auto p = std::make_shared<CertPool>();
-    (void)p->AppendCertsFromPEM(internal::kMozillaBundle);
+    p->AppendBundleUnchecked(internal::kMozillaBundle);
     return p;
   }();
   return pool;

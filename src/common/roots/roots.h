@@ -1,9 +1,10 @@
 // The built-in root certificates: the public Mozilla root store, embedded in
 // the program when it is built.
 //
-// The pool is filled on first use (parsing it costs a few milliseconds that
-// commands without network calls need not pay) and then shared: certificates
-// added to it are trusted by every later TLS dial that uses it.
+// The pool is filled on first use and then shared: certificates added to it
+// are trusted by every later TLS dial that uses it. Its blocks are not
+// parsed when it is filled (the bundle's test parses every one); a TLS check
+// parses only the roots that the server's chain names.
 #pragma once
 
 #include <memory>

@@ -31,6 +31,16 @@ TEST(Roots, BuiltInPoolHoldsEveryCertificateOfTheBundle) {
   EXPECT_EQ(MozillaRootCAs(), pool);  // one shared pool
 }
 
+// The built-in pool keeps its blocks unparsed, trusting that every one is a
+// certificate: this is where that is checked.
+TEST(Roots, EveryBuiltInBlockParses) {
+  std::shared_ptr<CertPool> pool = MozillaRootCAs();
+  CertPool parsed;
+  ASSERT_TRUE(parsed.AppendCertsFromPEM(pool->PEM()));
+  EXPECT_EQ(parsed.Size(), pool->Size());
+  EXPECT_EQ(parsed.PEM(), pool->PEM());
+}
+
 TEST(CertPool, AppendKeepsOnlyCertificates) {
   std::string bundle = SystemBundle();
   size_t end = bundle.find("-----END CERTIFICATE-----") + 25;

@@ -1,4 +1,5 @@
 #include "core/types/datarate.h"
+#include "utils/errors/gtest.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ TEST(DataRate, TextAndBinaryForms) {
   EXPECT_EQ(DataRate{}.String(), "SF0BW0");
 
   DataRate back;
-  ASSERT_FALSE(back.UnmarshalBinary(rate.Bytes()));
+  ASSERT_OK(back.UnmarshalBinary(rate.Bytes()));
   EXPECT_EQ(back, rate);
 
   std::vector<uint8_t> bad = {'S', 'F'};

@@ -1,4 +1,5 @@
 #include "core/types/devaddr.h"
+#include "utils/errors/gtest.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ TEST(DevAddrPrefix, ParseMasksAndPrints) {
   EXPECT_EQ(prefix->Bytes(), (std::vector<uint8_t>{0x18, 0x26, 0x00, 0x1A, 0x00}));
 
   DevAddrPrefix back;
-  ASSERT_FALSE(back.UnmarshalBinary(prefix->Bytes()));
+  ASSERT_OK(back.UnmarshalBinary(prefix->Bytes()));
   EXPECT_EQ(back, *prefix);
 }
 
@@ -100,7 +101,7 @@ TEST(DevAddrPrefix, ZeroAddressAndLargeLength) {
   std::vector<uint8_t> bytes = wide.Bytes();
   EXPECT_EQ(bytes[0], 0x2C);
   DevAddrPrefix back;
-  ASSERT_FALSE(back.UnmarshalBinary(bytes));
+  ASSERT_OK(back.UnmarshalBinary(bytes));
   EXPECT_EQ(back.Length, 44);
   EXPECT_EQ(back.DevAddr.String(), "26001ADA");
 }
@@ -121,7 +122,7 @@ TEST(DevAddrPrefix, UnmarshalTextFailureLeavesValue) {
   DevAddrPrefix prefix = *ParseDevAddrPrefix("26001ADA/24");
   EXPECT_EQ(prefix.UnmarshalText("nope").Text(), "Invalid Prefix");
   EXPECT_EQ(prefix.String(), "26001A00/24");
-  EXPECT_FALSE(prefix.UnmarshalText("26000000/7"));
+  EXPECT_OK(prefix.UnmarshalText("26000000/7"));
   EXPECT_EQ(prefix.String(), "26000000/7");
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/types/devaddr.h"
+#include "utils/errors/gtest.h"
 
 namespace vyn::types {
 namespace {
@@ -64,7 +65,7 @@ TEST(Identifiers, EmptyTextIsZeroAndPrintsEmpty) {
 
   AppKey key(std::array<uint8_t, 16>{1});
   ASSERT_FALSE(key.IsEmpty());
-  EXPECT_FALSE(key.UnmarshalText(""));
+  EXPECT_OK(key.UnmarshalText(""));
   EXPECT_TRUE(key.IsEmpty());
 }
 
@@ -89,7 +90,7 @@ void ExpectBinaryForm(size_t width, const std::string& error) {
   EXPECT_EQ(value.Size(), width);
   std::vector<uint8_t> good(width);
   for (size_t i = 0; i < width; i++) good[i] = static_cast<uint8_t>(i + 1);
-  ASSERT_FALSE(value.Unmarshal(good));
+  ASSERT_OK(value.Unmarshal(good));
   EXPECT_EQ(value.Marshal(), good);
   EXPECT_EQ(value.MarshalBinary(), good);
 

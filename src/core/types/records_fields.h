@@ -1,6 +1,6 @@
 // The field table of each application message record: its JSON keys in
-// order with the omit rule of each, given once and walked by both the JSON
-// writer and the JSON reader (records_json.cpp).
+// order with the omit rule of each, given once and walked by utils/json's
+// field-table walker in both directions (records_json.cpp).
 //
 // `visit(key, member, rule)` is called for each member in key order;
 // `visit.Embed(record)` stands where an embedded record's keys go. `R` is
@@ -10,22 +10,21 @@
 #include <type_traits>
 
 #include "core/types/records.h"
+#include "utils/json/fields.h"
 
-namespace vyn::types::internal {
+namespace vyn::types {
 
-enum class Omit {
-  kNever,        // always written
-  kEmpty,        // left out when false, zero, empty or absent
-  kNullIfEmpty,  // always written; an empty value as null
-};
-
+namespace internal {
 template <class R>
 using Location = std::conditional_t<std::is_const_v<R>, const LocationMetadata, LocationMetadata>;
 template <class R>
 using ErrorData = std::conditional_t<std::is_const_v<R>, const ErrorEventData, ErrorEventData>;
+}  // namespace internal
+
+using json::Omit;
 
 template <class V, class R>
-  requires std::is_same_v<std::remove_const_t<R>, LocationMetadata>
+  requires json::FieldsOf<R, LocationMetadata>
 void VisitFields(V& visit, R& r) {
   visit("latitude", r.Latitude, Omit::kEmpty);
   visit("longitude", r.Longitude, Omit::kEmpty);
@@ -35,7 +34,7 @@ void VisitFields(V& visit, R& r) {
 }
 
 template <class V, class R>
-  requires std::is_same_v<std::remove_const_t<R>, GatewayMetadata>
+  requires json::FieldsOf<R, GatewayMetadata>
 void VisitFields(V& visit, R& r) {
   visit("gtw_id", r.GtwID, Omit::kEmpty);
   visit("gtw_trusted", r.GtwTrusted, Omit::kEmpty);
@@ -48,11 +47,11 @@ void VisitFields(V& visit, R& r) {
   visit("rssi", r.RSSI, Omit::kNever);
   visit("snr", r.SNR, Omit::kNever);
   visit("rf_chain", r.RFChain, Omit::kNever);
-  visit.Embed(static_cast<Location<R>&>(r));
+  visit.Embed(static_cast<internal::Location<R>&>(r));
 }
 
 template <class V, class R>
-  requires std::is_same_v<std::remove_const_t<R>, Metadata>
+  requires json::FieldsOf<R, Metadata>
 void VisitFields(V& visit, R& r) {
   visit("time", r.Time, Omit::kNever);
   visit("frequency", r.Frequency, Omit::kEmpty);
@@ -62,11 +61,11 @@ void VisitFields(V& visit, R& r) {
   visit("airtime", r.Airtime, Omit::kEmpty);
   visit("coding_rate", r.CodingRate, Omit::kEmpty);
   visit("gateways", r.Gateways, Omit::kEmpty);
-  visit.Embed(static_cast<Location<R>&>(r));
+  visit.Embed(static_cast<internal::Location<R>&>(r));
 }
 
 template <class V, class R>
-  requires std::is_same_v<std::remove_const_t<R>, UplinkMessage>
+  requires json::FieldsOf<R, UplinkMessage>
 void VisitFields(V& visit, R& r) {
   visit("app_id", r.AppID, Omit::kEmpty);
   visit("dev_id", r.DevID, Omit::kEmpty);
@@ -82,7 +81,7 @@ void VisitFields(V& visit, R& r) {
 }
 
 template <class V, class R>
-  requires std::is_same_v<std::remove_const_t<R>, DownlinkMessage>
+  requires json::FieldsOf<R, DownlinkMessage>
 void VisitFields(V& visit, R& r) {
   visit("app_id", r.AppID, Omit::kEmpty);
   visit("dev_id", r.DevID, Omit::kEmpty);
@@ -94,7 +93,7 @@ void VisitFields(V& visit, R& r) {
 }
 
 template <class V, class R>
-  requires std::is_same_v<std::remove_const_t<R>, Activation>
+  requires json::FieldsOf<R, Activation>
 void VisitFields(V& visit, R& r) {
   visit("app_id", r.AppID, Omit::kEmpty);
   visit("dev_id", r.DevID, Omit::kEmpty);
@@ -105,15 +104,15 @@ void VisitFields(V& visit, R& r) {
 }
 
 template <class V, class R>
-  requires std::is_same_v<std::remove_const_t<R>, ErrorEventData>
+  requires json::FieldsOf<R, ErrorEventData>
 void VisitFields(V& visit, R& r) {
   visit("error", r.Error, Omit::kEmpty);
 }
 
 template <class V, class R>
-  requires std::is_same_v<std::remove_const_t<R>, ActivationEventData>
+  requires json::FieldsOf<R, ActivationEventData>
 void VisitFields(V& visit, R& r) {
-  visit.Embed(static_cast<ErrorData<R>&>(r));
+  visit.Embed(static_cast<internal::ErrorData<R>&>(r));
   visit("app_eui", r.AppEUI, Omit::kNever);
   visit("dev_eui", r.DevEUI, Omit::kNever);
   visit("dev_addr", r.DevAddr, Omit::kNever);
@@ -121,7 +120,7 @@ void VisitFields(V& visit, R& r) {
 }
 
 template <class V, class R>
-  requires std::is_same_v<std::remove_const_t<R>, DownlinkEventConfigInfo>
+  requires json::FieldsOf<R, DownlinkEventConfigInfo>
 void VisitFields(V& visit, R& r) {
   visit("modulation", r.Modulation, Omit::kEmpty);
   visit("data_rate", r.DataRate, Omit::kEmpty);
@@ -133,13 +132,13 @@ void VisitFields(V& visit, R& r) {
 }
 
 template <class V, class R>
-  requires std::is_same_v<std::remove_const_t<R>, DownlinkEventData>
+  requires json::FieldsOf<R, DownlinkEventData>
 void VisitFields(V& visit, R& r) {
-  visit.Embed(static_cast<ErrorData<R>&>(r));
+  visit.Embed(static_cast<internal::ErrorData<R>&>(r));
   visit("payload", r.Payload, Omit::kEmpty);
   visit("message", r.Message, Omit::kEmpty);
   visit("gateway_id", r.GatewayID, Omit::kEmpty);
   visit("config", r.Config, Omit::kEmpty);
 }
 
-}  // namespace vyn::types::internal
+}  // namespace vyn::types

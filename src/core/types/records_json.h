@@ -18,12 +18,11 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "core/types/events.h"
-#include "core/types/json_writer.h"
+#include "core/types/record_kinds.h"
 #include "core/types/records.h"
 #include "utils/errors/result.h"
+#include "utils/json/field_reader.h"
 
 namespace vyn::types {
 
@@ -40,22 +39,20 @@ void WriteJSON(json::Writer& w, const DownlinkEventConfigInfo& v);
 void WriteJSON(json::Writer& w, const DownlinkEventData& v);
 void WriteJSON(json::Writer& w, const EventData& v);
 
-// Readers of one record from a parsed value; null changes nothing.
-errors::Error ReadJSON(const nlohmann::json& j, LocationMetadata& out);
-errors::Error ReadJSON(const nlohmann::json& j, GatewayMetadata& out);
-errors::Error ReadJSON(const nlohmann::json& j, Metadata& out);
-errors::Error ReadJSON(const nlohmann::json& j, UplinkMessage& out);
-errors::Error ReadJSON(const nlohmann::json& j, DownlinkMessage& out);
-errors::Error ReadJSON(const nlohmann::json& j, Activation& out);
-errors::Error ReadJSON(const nlohmann::json& j, ErrorEventData& out);
-errors::Error ReadJSON(const nlohmann::json& j, ActivationEventData& out);
-errors::Error ReadJSON(const nlohmann::json& j, DownlinkEventConfigInfo& out);
-errors::Error ReadJSON(const nlohmann::json& j, DownlinkEventData& out);
+// Readers of one record at the reader's position, named in errors by its
+// type's name; null changes nothing.
+errors::Error ReadJSON(json::FieldReader& r, LocationMetadata& out);
+errors::Error ReadJSON(json::FieldReader& r, GatewayMetadata& out);
+errors::Error ReadJSON(json::FieldReader& r, Metadata& out);
+errors::Error ReadJSON(json::FieldReader& r, UplinkMessage& out);
+errors::Error ReadJSON(json::FieldReader& r, DownlinkMessage& out);
+errors::Error ReadJSON(json::FieldReader& r, Activation& out);
+errors::Error ReadJSON(json::FieldReader& r, ErrorEventData& out);
+errors::Error ReadJSON(json::FieldReader& r, ActivationEventData& out);
+errors::Error ReadJSON(json::FieldReader& r, DownlinkEventConfigInfo& out);
+errors::Error ReadJSON(json::FieldReader& r, DownlinkEventData& out);
 // Reads into whichever record `out` holds (see EventType::Data).
-errors::Error ReadJSON(const nlohmann::json& j, EventData& out);
-
-// Parses JSON text; bad JSON and invalid UTF-8 fail with the parser's text.
-Result<nlohmann::json> ParseJSON(std::string_view text);
+errors::Error ReadJSON(json::FieldReader& r, EventData& out);
 
 // The record's JSON text; fails only for a NaN or infinite float
 // ("json: unsupported value: NaN").
@@ -67,12 +64,11 @@ Result<std::string> MarshalJSON(const T& value) {
   return w.Text();
 }
 
-// Reads JSON text into `out`.
+// Reads JSON text, the whole of which is one value, into `out`; bad JSON
+// and invalid UTF-8 fail with the JSON parser's text.
 template <class T>
 errors::Error UnmarshalJSON(std::string_view text, T& out) {
-  Result<nlohmann::json> j = ParseJSON(text);
-  if (!j.ok()) return j.error();
-  return ReadJSON(*j, out);
+  return json::DecodeText<RecordKinds>(text, out, json::Syntax::kWholeText);
 }
 
 }  // namespace vyn::types

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "utils/base64/base64.h"
+#include "utils/errors/gtest.h"
 
 namespace vyn::types {
 namespace {
@@ -29,7 +30,7 @@ T Read(std::string_view text) {
 
 JSONTime Time(std::string_view text) {
   JSONTime t;
-  EXPECT_FALSE(t.UnmarshalText(text));
+  EXPECT_OK(t.UnmarshalText(text));
   return t;
 }
 
@@ -106,7 +107,7 @@ TEST(Records, DownlinkAndEvents) {
                   R"("gateway_id":"gw","config":{"modulation":"LORA","data_rate":"SF9BW125",)"
                   R"("airtime":2000000000,"counter":7,"frequency":868100000,"power":14}})");
   EventData data = *EventType("down/acks").Data();
-  ASSERT_FALSE(UnmarshalJSON(text, data));
+  ASSERT_OK(UnmarshalJSON(text, data));
   EXPECT_EQ(std::get<DownlinkEventData>(data), event);
 }
 
@@ -172,7 +173,7 @@ TEST(Records, NonFiniteFloatsFail) {
 
 TEST(Records, ReadingIgnoresUnknownAndKeepsMissing) {
   UplinkMessage up = FullUplink();
-  ASSERT_FALSE(UnmarshalJSON(R"({"port":9,"unknown":[1,2],"app_id":null})", up));
+  ASSERT_OK(UnmarshalJSON(R"({"port":9,"unknown":[1,2],"app_id":null})", up));
   EXPECT_EQ(up.FPort, 9);
   EXPECT_EQ(up.AppID, "my-app");
   EXPECT_EQ(up.FCnt, 42u);

@@ -1,75 +1,86 @@
 #include "utils/json/field_reader.h"
 
+#include <algorithm>
+
 namespace vyn::json {
 
-std::string KindName(const nlohmann::json& v) {
-  switch (v.type()) {
-    case nlohmann::json::value_t::object: return "object";
-    case nlohmann::json::value_t::array: return "array";
-    case nlohmann::json::value_t::string: return "string";
-    case nlohmann::json::value_t::boolean: return "bool";
-    case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned:
-    case nlohmann::json::value_t::number_float: return "number";
-    default: return "null";
+errors::Error TypeError(Kind kind, std::string_view key, std::string_view want) {
+  const std::string shown(KindName(kind));
+  if (key.empty()) return errors::New("json: cannot unmarshal " + shown + " into value of type " + std::string(want));
+  return errors::New("json: cannot unmarshal " + shown + " into field \"" + std::string(key) + "\" of type " +
+                     std::string(want));
+}
+
+bool FieldReader::Null() {
+  if (in_.Peek() != Kind::kNull) return false;
+  in_.ReadNull();
+  return true;
+}
+
+errors::Error FieldReader::Worded(std::string_view key, Kind kind, const std::string& number,
+                                  std::string_view want) const {
+  if (record_.empty()) return TypeError(kind, key, want);
+  const std::string shown = kind == Kind::kNumber ? "number " + number : std::string(TypeName(kind));
+  return errors::New("json: cannot unmarshal " + shown + " into field " + std::string(record_) + "." +
+                     std::string(key));
+}
+
+errors::Error FieldReader::Mismatch(std::string_view key, std::string_view want) {
+  const Kind kind = in_.Peek();
+  if (kind == Kind::kNumber) return Mismatch(key, in_.ReadNumber(), want);
+  in_.Skip();
+  return Worded(key, kind, "", want);
+}
+
+errors::Error FieldReader::Mismatch(std::string_view key, const Number& n, std::string_view want) {
+  return Worded(key, Kind::kNumber, record_.empty() ? "" : n.Text(), want);
+}
+
+errors::Error FieldReader::NotObject() {
+  const Kind kind = in_.Peek();
+  in_.Skip();
+  if (record_.empty()) return TypeError(kind, "", "object");
+  return errors::New("json: cannot unmarshal " + std::string(TypeName(kind)) + " into " + std::string(record_));
+}
+
+errors::Error FieldReader::String(std::string_view key, std::string& out) {
+  if (Null()) return {};
+  if (in_.Peek() != Kind::kString) return Mismatch(key, "string");
+  in_.ReadString(out);
+  return {};
+}
+
+errors::Error FieldReader::Bool(std::string_view key, bool& out) {
+  if (Null()) return {};
+  if (in_.Peek() != Kind::kBool) return Mismatch(key, "bool");
+  out = in_.ReadBool();
+  return {};
+}
+
+errors::Error FieldReader::Raw(std::string_view, nlohmann::json& out) {
+  if (Null()) return {};
+  const std::string_view text = in_.SkipValue();
+  if (in_.failed()) return {};
+  try {
+    out = nlohmann::json::parse(text);
+  } catch (const std::exception&) {
+    // The reader took what the library refuses: the text is bad.
+    in_.Fail();
   }
+  return {};
 }
 
-errors::Error TypeError(const nlohmann::json& value, std::string_view key, std::string_view want) {
-  if (key.empty()) {
-    return errors::New("json: cannot unmarshal " + KindName(value) + " into value of type " + std::string(want));
-  }
-  return errors::New("json: cannot unmarshal " + KindName(value) + " into field \"" + std::string(key) +
-                     "\" of type " + std::string(want));
+void FieldReader::Keep(std::vector<std::pair<std::string, errors::Error>>& failed, const std::string& name,
+                       errors::Error err) {
+  std::erase_if(failed, [&](const auto& entry) { return entry.first == name; });
+  if (err) failed.emplace_back(name, std::move(err));
 }
 
-FieldReader::FieldReader(const nlohmann::json& object, std::string_view record)
-    : object_(&object), record_(record) {
-  if (object.is_object() || object.is_null()) return;
-  if (record_.empty()) {
-    error_ = TypeError(object, "", "object");
-  } else {
-    error_ = errors::New("json: cannot unmarshal " + std::string(object.type_name()) + " into " + record_);
-  }
-}
-
-const nlohmann::json* FieldReader::Find(std::string_view key) {
-  if (error_ || !object_->is_object()) return nullptr;
-  auto it = object_->find(key);
-  if (it == object_->end() || it->is_null()) return nullptr;
-  return &*it;
-}
-
-bool FieldReader::Set(errors::Error err) {
-  if (err && !error_) error_ = err;
-  return !err;
-}
-
-void FieldReader::Mismatch(std::string_view key, const nlohmann::json& value, std::string_view want) {
-  if (record_.empty()) {
-    Set(TypeError(value, key, want));
-    return;
-  }
-  std::string shown = value.is_number() ? "number " + value.dump() : std::string(value.type_name());
-  Set(errors::New("json: cannot unmarshal " + shown + " into field " + record_ + "." + std::string(key)));
-}
-
-void FieldReader::String(std::string_view key, std::string& out) {
-  const nlohmann::json* v = Find(key);
-  if (!v) return;
-  if (!v->is_string()) return Mismatch(key, *v, "string");
-  out = v->get<std::string>();
-}
-
-void FieldReader::Bool(std::string_view key, bool& out) {
-  const nlohmann::json* v = Find(key);
-  if (!v) return;
-  if (!v->is_boolean()) return Mismatch(key, *v, "bool");
-  out = v->get<bool>();
-}
-
-void FieldReader::Raw(std::string_view key, nlohmann::json& out) {
-  if (const nlohmann::json* v = Find(key)) out = *v;
+errors::Error FieldReader::Least(const std::vector<std::pair<std::string, errors::Error>>& failed) {
+  if (failed.empty()) return {};
+  return std::min_element(failed.begin(), failed.end(),
+                          [](const auto& a, const auto& b) { return a.first < b.first; })
+      ->second;
 }
 
 }  // namespace vyn::json

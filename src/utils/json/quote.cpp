@@ -1,5 +1,9 @@
 #include "utils/json/quote.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+
 namespace vyn::json {
 namespace {
 
@@ -59,11 +63,35 @@ void AppendASCII(std::string& out, unsigned char c, ControlEscapes controls) {
   }
 }
 
+// The bytes that stand for themselves inside a literal: printable ASCII
+// but for the quote, the backslash and the three HTML characters.
+constexpr std::array<bool, 256> kPlain = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; c++) plain[static_cast<size_t>(c)] = true;
+  for (char c : {'"', '\\', '<', '>', '&'}) plain[static_cast<unsigned char>(c)] = false;
+  return plain;
+}();
+
 }  // namespace
 
 void AppendQuoted(std::string& out, std::string_view s, ControlEscapes controls) {
+  // Most texts (every key of the tool's records) are plain throughout: the
+  // literal goes on in one piece, the quotes written with it.
+  if (std::all_of(s.begin(), s.end(), [](char c) { return kPlain[static_cast<unsigned char>(c)]; })) {
+    const size_t at = out.size();
+    out.append(s.size() + 2, '"');
+    if (!s.empty()) std::memcpy(out.data() + at + 1, s.data(), s.size());
+    return;
+  }
+  out.reserve(out.size() + s.size() + 2);
   out += '"';
   for (size_t i = 0; i < s.size();) {
+    // Runs of plain bytes, most texts whole, go in one piece.
+    size_t end = i;
+    while (end < s.size() && kPlain[static_cast<unsigned char>(s[end])]) end++;
+    out.append(s.substr(i, end - i));
+    i = end;
+    if (i == s.size()) break;
     const unsigned char c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
       AppendASCII(out, c, controls);

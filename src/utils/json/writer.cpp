@@ -1,5 +1,7 @@
 #include "utils/json/writer.h"
 
+#include <charconv>
+
 #include <nlohmann/json.hpp>
 
 #include "utils/base64/base64.h"
@@ -13,56 +15,73 @@ void Writer::Separate() {
     return;
   }
   if (!has_value_.empty()) {
-    if (has_value_.back()) out_ += ',';
-    has_value_.back() = true;
+    if (has_value_.back()) *out_ += ',';
+    has_value_.back() = 1;
   }
 }
 
 void Writer::BeginObject() {
   Separate();
-  out_ += '{';
-  has_value_.push_back(false);
+  *out_ += '{';
+  has_value_.push_back(0);
 }
 void Writer::EndObject() {
-  out_ += '}';
+  *out_ += '}';
   if (!has_value_.empty()) has_value_.pop_back();
 }
 void Writer::BeginArray() {
   Separate();
-  out_ += '[';
-  has_value_.push_back(false);
+  *out_ += '[';
+  has_value_.push_back(0);
 }
 void Writer::EndArray() {
-  out_ += ']';
+  *out_ += ']';
   if (!has_value_.empty()) has_value_.pop_back();
 }
 
 void Writer::Key(std::string_view key) {
   Separate();
-  AppendQuoted(out_, key, controls_);
-  out_ += ':';
+  AppendQuoted(*out_, key, controls_);
+  *out_ += ':';
+  after_key_ = true;
+}
+
+void Writer::Key(const Name& key) {
+  Separate();
+  *out_ += key.Quoted();
   after_key_ = true;
 }
 
 void Writer::String(std::string_view s) {
   Separate();
-  AppendQuoted(out_, s, controls_);
+  AppendQuoted(*out_, s, controls_);
 }
 void Writer::Bool(bool v) {
   Separate();
-  out_ += v ? "true" : "false";
+  *out_ += v ? "true" : "false";
 }
 void Writer::Null() {
   Separate();
-  out_ += "null";
+  *out_ += "null";
 }
+namespace {
+
+template <class T>
+void AppendDecimal(std::string& out, T v) {
+  char digits[24];
+  const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, v);
+  out.append(digits, r.ptr);
+}
+
+}  // namespace
+
 void Writer::Int(int64_t v) {
   Separate();
-  out_ += std::to_string(v);
+  AppendDecimal(*out_, v);
 }
 void Writer::Uint(uint64_t v) {
   Separate();
-  out_ += std::to_string(v);
+  AppendDecimal(*out_, v);
 }
 void Writer::Float32(float v) { Float(v, true); }
 void Writer::Float64(double v) { Float(v, false); }
@@ -72,10 +91,10 @@ void Writer::Float(double v, bool is32) {
   std::optional<std::string> text = Number(v, is32 ? Width::kFloat32 : Width::kFloat64);
   if (!text) {
     if (!error_) error_ = errors::New("json: unsupported value: " + NonFiniteName(v));
-    out_ += "null";
+    *out_ += "null";
     return;
   }
-  out_ += *text;
+  *out_ += *text;
 }
 
 void Writer::Bytes(std::span<const uint8_t> data) { String(base64::Encode(data)); }
@@ -136,8 +155,8 @@ void Writer::StringList(const std::optional<std::vector<std::string>>& list) {
 }
 
 std::string Writer::Finish() {
-  out_ += '\n';
-  return out_;
+  *out_ += '\n';
+  return *out_;
 }
 
 }  // namespace vyn::json

@@ -30,9 +30,43 @@
 
 namespace vyn::json {
 
+// A key known when the program is built, quoted then: writing it costs one
+// copy and no escaping. Only keys that need no escape compile.
+//
+//   w.Key(json::Name("dev_eui"));
+class Name {
+ public:
+  template <size_t N>
+  explicit consteval Name(const char (&key)[N]) : size_(N + 2) {  // the quotes and ":" beside the N - 1 characters
+    static_assert(N + 2 <= sizeof text_, "key too long for a Name");
+    text_[0] = '"';
+    for (size_t i = 0; i + 1 < N; ++i) {
+      const char c = key[i];
+      if (c < 0x20 || c == '"' || c == '\\' || c == '<' || c == '>' || c == '&' || c == 0x7F) {
+        throw "a key that needs escaping cannot be a Name";
+      }
+      text_[i + 1] = c;
+    }
+    text_[N] = '"';
+    text_[N + 1] = ':';
+  }
+  // The key quoted and followed by ":".
+  std::string_view Quoted() const { return {text_, size_}; }
+
+ private:
+  char text_[48] = {};
+  size_t size_;
+};
+
 class Writer {
  public:
   explicit Writer(ControlEscapes controls = ControlEscapes::kUnicode) : controls_(controls) {}
+  // Writes on at the end of `out` (which must outlive the writer) rather
+  // than into a text of its own: for callers that gather many documents in
+  // one buffer.
+  Writer(std::string& out, ControlEscapes controls) : controls_(controls), out_(&out) {}
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
 
   void BeginObject();
   void EndObject();
@@ -40,6 +74,7 @@ class Writer {
   void EndArray();
   // The key of the next member; must be inside an object.
   void Key(std::string_view key);
+  void Key(const Name& key);
 
   void String(std::string_view s);
   void Bool(bool v);
@@ -65,9 +100,9 @@ class Writer {
   // A list of texts; an absent list is written as null.
   void StringList(const std::optional<std::vector<std::string>>& list);
 
-  // The text written so far.
-  const std::string& Text() const { return out_; }
-  const std::string& str() const { return out_; }
+  // The text written so far (with a text given, all of that text).
+  const std::string& Text() const { return *out_; }
+  const std::string& str() const { return *out_; }
   // Appends the final line feed and returns the whole text.
   std::string Finish();
   // The first value that could not be written, or no error.
@@ -78,9 +113,11 @@ class Writer {
   void Float(double v, bool is32);
 
   ControlEscapes controls_;
-  std::string out_;
-  // Per open container: whether a value was already written in it.
-  std::vector<bool> has_value_;
+  std::string own_;
+  std::string* out_ = &own_;
+  // Per open container: whether a value was already written in it (a text,
+  // so that the few levels of a record need no allocation).
+  std::string has_value_;
   bool after_key_ = false;
   errors::Error error_;
 };

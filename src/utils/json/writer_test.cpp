@@ -93,6 +93,21 @@ TEST(Writer, RefusesNaNAndInfinitiesButKeepsTheDocumentWellFormed) {
   EXPECT_EQ(w.error().Text(), "json: unsupported value: -Inf");
 }
 
+TEST(Writer, WritesOnAtTheEndOfAGivenText) {
+  std::string text = "{\"a\":1}\n";
+  {
+    Writer w(text, ControlEscapes::kShort);
+    w.BeginObject();
+    w.StringMember("b", "\f<");
+    w.IntMember("n", -9223372036854775807 - 1);
+    w.Key(Name("quoted_when_built"));
+    w.Bool(false);
+    w.EndObject();
+    EXPECT_EQ(&w.Text(), &text);
+  }
+  EXPECT_EQ(text, "{\"a\":1}\n{\"b\":\"\\f\\u003c\",\"n\":-9223372036854775808,\"quoted_when_built\":false}");
+}
+
 TEST(Writer, MembersBytesAndNesting) {
   Writer w;
   w.BeginObject();

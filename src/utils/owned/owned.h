@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <memory>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 namespace vyn::owned {
@@ -92,9 +93,16 @@ class Owned : public Holder<Base> {
     return this->p_ ? *get() : empty;
   }
   // The record as kind U, or null when it is of another kind (or absent).
+  // A final kind is told by its type alone, which costs a comparison
+  // instead of a walk through the class hierarchy.
   template <class U>
   U* As() const {
-    return dynamic_cast<U*>(get());
+    if constexpr (std::is_final_v<U> && std::derived_from<U, T>) {
+      T* record = get();
+      return record != nullptr && typeid(*record) == typeid(U) ? static_cast<U*>(record) : nullptr;
+    } else {
+      return dynamic_cast<U*>(get());
+    }
   }
 
  private:

@@ -18,6 +18,19 @@ struct Square final : Shape {
   std::string Name() const override { return "square"; }
 };
 
+struct Circle final : Shape {
+  std::unique_ptr<Shape> Clone() const override { return std::make_unique<Circle>(*this); }
+  std::string Name() const override { return "circle"; }
+};
+struct Polygon : Shape {
+  std::unique_ptr<Shape> Clone() const override { return std::make_unique<Polygon>(*this); }
+  std::string Name() const override { return "polygon"; }
+};
+struct Triangle final : Polygon {
+  std::unique_ptr<Shape> Clone() const override { return std::make_unique<Triangle>(*this); }
+  std::string Name() const override { return "triangle"; }
+};
+
 struct Record {
   virtual ~Record() = default;
 };
@@ -39,6 +52,18 @@ TEST(Owned, CopiesOfAPolymorphicRecordAreClonesOfItsClass) {
   b = Owned<Shape>(nullptr);
   EXPECT_FALSE(b);
   EXPECT_EQ(b.As<Square>(), nullptr);
+}
+
+TEST(Owned, AsGivesTheRecordOnlyAsItsOwnKindOrABaseOfIt) {
+  Owned<Shape> circle = std::make_unique<Circle>();
+  Owned<Shape> triangle = std::make_unique<Triangle>();
+  EXPECT_EQ(circle.As<Circle>(), circle.get());
+  EXPECT_EQ(circle.As<Square>(), nullptr);
+  EXPECT_EQ(circle.As<Polygon>(), nullptr);
+  EXPECT_EQ(triangle.As<Triangle>(), triangle.get());
+  EXPECT_EQ(triangle.As<Polygon>(), triangle.get());
+  EXPECT_EQ(triangle.As<Circle>(), nullptr);
+  EXPECT_EQ(Owned<Shape>().As<Circle>(), nullptr);
 }
 
 TEST(Owned, CopiesOfAPlainRecordAreDeepAndReachableThroughTheBase) {

@@ -3,9 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "common/format/format.h"
 #include "utils/version/archive.h"
 #include "utils/version/testing/tar_gz.h"
-#include "utils/version/testing/captured_log.h"
 #include "utils/version/testing/release_store.h"
 
 namespace vyn::version {

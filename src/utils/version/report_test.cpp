@@ -3,13 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "utils/version/testing/captured_log.h"
+#include "common/log/logtest/recorder.h"
 #include "utils/version/testing/release_store.h"
 
 namespace vyn::version {
 namespace {
 
-using testing::CapturedLog;
 using testing::ReleaseStore;
 using ::testing::ElementsAreArray;
 
@@ -25,9 +24,10 @@ TEST(ReportVersion, AnyUnknownKeyIsUnofficialAndContactsNoServer) {
   for (BuildInfo build : {BuildInfo{"2.0.0", "unknown", "c-old", kBuildDate},
                           BuildInfo{"2.0.0", "main", "unknown", kBuildDate},
                           BuildInfo{"2.0.0", "main", "c-old", "unknown"}}) {
-    CapturedLog log;
-    ReportVersion(log.logger(), build, server.store());
-    EXPECT_THAT(log.lines(),
+    logtest::FatalKeepsRunning keep_running;
+    logtest::RecordingLogger log;
+    ReportVersion(*log.logger, build, server.store());
+    EXPECT_THAT(log.recorder->Lines(),
                 ElementsAreArray(std::vector<std::string>{
                     KeysLine(build), "WARN This is not an official vynctl build",
                     "WARN If you're building vynctl from source, you should use the Makefile"}));
@@ -66,12 +66,13 @@ TEST(ReportVersion, ComparesCommitThenDate) {
     SCOPED_TRACE(c.name);
     ReleaseStore server;
     server.Serve("/release/main/info", c.status, c.info);
-    CapturedLog log;
-    ReportVersion(log.logger(), c.build, server.store());
+    logtest::FatalKeepsRunning keep_running;
+    logtest::RecordingLogger log;
+    ReportVersion(*log.logger, c.build, server.store());
     std::vector<std::string> expected{KeysLine(c.build)};
     expected.insert(expected.end(), c.lines.begin(), c.lines.end());
-    EXPECT_THAT(log.lines(), ElementsAreArray(expected));
-    EXPECT_FALSE(log.fatal());
+    EXPECT_THAT(log.recorder->Lines(), ElementsAreArray(expected));
+    EXPECT_FALSE(!log.recorder->Fatal().empty());
   }
 }
 

@@ -6,14 +6,13 @@
 
 #include <filesystem>
 
+#include "common/log/logtest/recorder.h"
 #include "utils/version/testing/tar_gz.h"
-#include "utils/version/testing/captured_log.h"
 #include "utils/version/testing/release_store.h"
 
 namespace vyn::version {
 namespace {
 
-using testing::CapturedLog;
 using testing::MakeTarGz;
 using testing::Member;
 using testing::ReadFileText;
@@ -38,8 +37,8 @@ class SelfupdateTest : public ::testing::Test {
   // Runs the update with this build and returns the log lines.
   std::vector<std::string> Run(BuildInfo build) {
     UpdateOptions options{std::move(build), server_.store(), program_};
-    Selfupdate(log_.logger(), "vynctl", options);
-    return log_.lines();
+    Selfupdate(*log_.logger, "vynctl", options);
+    return log_.recorder->Lines();
   }
   std::vector<std::string> Run() { return Run({"2.0.0", "main", "c-old", kBuildDate}); }
 
@@ -52,7 +51,8 @@ class SelfupdateTest : public ::testing::Test {
   ReleaseStore server_;
   TempDir dir_;
   std::string program_ = dir_ / "vynctl";
-  CapturedLog log_;
+  logtest::FatalKeepsRunning keep_running_;
+  logtest::RecordingLogger log_;
 };
 
 TEST_F(SelfupdateTest, AnUnofficialBranchContactsNoServer) {
@@ -86,11 +86,12 @@ TEST_F(SelfupdateTest, DecidesFromCommitThenDate) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CapturedLog log;
+    logtest::FatalKeepsRunning keep_running;
+    logtest::RecordingLogger log;
     server_.Serve(kInfoPath, 200, c.info);
-    Selfupdate(log.logger(), "vynctl",
+    Selfupdate(*log.logger, "vynctl",
                UpdateOptions{{"2.0.0", "main", "c-old", kBuildDate}, server_.store(), program_});
-    EXPECT_THAT(log.lines(), ElementsAreArray(c.lines));
+    EXPECT_THAT(log.recorder->Lines(), ElementsAreArray(c.lines));
     ExpectUntouched();
   }
 }
@@ -146,17 +147,18 @@ TEST_F(SelfupdateTest, AFailedDownloadLeavesTheProgramInPlace) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CapturedLog log;
+    logtest::FatalKeepsRunning keep_running;
+    logtest::RecordingLogger log;
     server_.Serve(kInfoPath, 200, c.info);
     server_.Serve(ArchivePath(), c.status, c.archive);
-    Selfupdate(log.logger(), "vynctl",
+    Selfupdate(*log.logger, "vynctl",
                UpdateOptions{{"2.0.0", "main", "c-old", kBuildDate}, server_.store(), program_});
-    auto lines = log.lines();
+    auto lines = log.recorder->Lines();
     ASSERT_EQ(lines.size(), 3u);
     std::string error = c.error.empty() ? "archive checksum" : c.error;
     EXPECT_TRUE(lines[2].starts_with("FATAL Could not download latest binary error=" + error))
         << lines[2];
-    EXPECT_TRUE(log.fatal());
+    EXPECT_TRUE(!log.recorder->Fatal().empty());
     ExpectUntouched();
   }
 }
@@ -165,36 +167,40 @@ TEST_F(SelfupdateTest, LocalFailuresAreFatalAndKeepTheProgram) {
   server_.Serve(kInfoPath, 200, "commit c-new\ndate 2026-12-22T23:25:46Z\n");
   BuildInfo build{"2.0.0", "main", "c-old", kBuildDate};
   {
-    CapturedLog log;
-    Selfupdate(log.logger(), "vynctl",
+    logtest::FatalKeepsRunning keep_running;
+    logtest::RecordingLogger log;
+    Selfupdate(*log.logger, "vynctl",
                UpdateOptions{build, server_.store(), errors::New("no such program")});
-    EXPECT_EQ(log.lines().back(), "FATAL Could not get path to local binary error=no such program");
+    EXPECT_EQ(log.recorder->Lines().back(), "FATAL Could not get path to local binary error=no such program");
   }
   {
-    CapturedLog log;
-    Selfupdate(log.logger(), "vynctl", UpdateOptions{build, server_.store(), dir_ / "missing"});
-    EXPECT_TRUE(log.lines().back().starts_with("FATAL Could not stat local binary error=stat "))
-        << log.lines().back();
+    logtest::FatalKeepsRunning keep_running;
+    logtest::RecordingLogger log;
+    Selfupdate(*log.logger, "vynctl", UpdateOptions{build, server_.store(), dir_ / "missing"});
+    EXPECT_TRUE(log.recorder->Lines().back().starts_with("FATAL Could not stat local binary error=stat "))
+        << log.recorder->Lines().back();
   }
   {
     // A ".new" that cannot be replaced: a directory with something in it.
     std::filesystem::create_directories(dir_ / "vynctl.new/inside");
-    CapturedLog log;
-    Selfupdate(log.logger(), "vynctl", UpdateOptions{build, server_.store(), program_});
-    EXPECT_EQ(log.lines().end()[-2], "INFO Replacing local binary...");
+    logtest::FatalKeepsRunning keep_running;
+    logtest::RecordingLogger log;
+    Selfupdate(*log.logger, "vynctl", UpdateOptions{build, server_.store(), program_});
+    EXPECT_EQ(log.recorder->Lines().end()[-2], "INFO Replacing local binary...");
     EXPECT_TRUE(
-        log.lines().back().starts_with("FATAL Could not write new binary to filesystem error="))
-        << log.lines().back();
+        log.recorder->Lines().back().starts_with("FATAL Could not write new binary to filesystem error="))
+        << log.recorder->Lines().back();
     EXPECT_EQ(ReadFileText(program_), "old program");
     std::filesystem::remove_all(dir_ / "vynctl.new");
   }
   {
     // An ".old" that cannot be replaced stops the first rename.
     std::filesystem::create_directories(dir_ / "vynctl.old/inside");
-    CapturedLog log;
-    Selfupdate(log.logger(), "vynctl", UpdateOptions{build, server_.store(), program_});
-    EXPECT_TRUE(log.lines().back().starts_with("FATAL Could not rename binary error=rename "))
-        << log.lines().back();
+    logtest::FatalKeepsRunning keep_running;
+    logtest::RecordingLogger log;
+    Selfupdate(*log.logger, "vynctl", UpdateOptions{build, server_.store(), program_});
+    EXPECT_TRUE(log.recorder->Lines().back().starts_with("FATAL Could not rename binary error=rename "))
+        << log.recorder->Lines().back();
     EXPECT_EQ(ReadFileText(program_), "old program");
     EXPECT_FALSE(std::filesystem::exists(program_ + ".new"));
   }
@@ -208,8 +214,8 @@ TEST_F(SelfupdateTest, AFailedSecondRenamePutsTheProgramBack) {
     if (++renames == 2) return errors::New("rename refused");
     return Rename(from, to);
   };
-  Selfupdate(log_.logger(), "vynctl", options);
-  EXPECT_EQ(log_.lines().back(), "FATAL Could not rename binary error=rename refused");
+  Selfupdate(*log_.logger, "vynctl", options);
+  EXPECT_EQ(log_.recorder->Lines().back(), "FATAL Could not rename binary error=rename refused");
   EXPECT_EQ(renames, 3);
   ExpectUntouched();
 }
@@ -217,7 +223,7 @@ TEST_F(SelfupdateTest, AFailedSecondRenamePutsTheProgramBack) {
 TEST_F(SelfupdateTest, AnUnreachableStoreIsFatal) {
   EXPECT_THAT(Run(), ElementsAreArray({"FATAL Could not get version information from the server "
                                        "error=Status 404 was not OK"}));
-  EXPECT_TRUE(log_.fatal());
+  EXPECT_TRUE(!log_.recorder->Fatal().empty());
   ExpectUntouched();
 }
 

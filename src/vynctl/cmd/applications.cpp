@@ -32,15 +32,6 @@ types::AppEUI FirstEUI(const account::Application& app) {
   return app.EUIs.empty() ? types::AppEUI() : app.EUIs.front();
 }
 
-std::string ApplicationsTable(const std::vector<account::Application>& apps) {
-  util::Table table({"", "ID", "Description", "EUIs", "Access Keys", "Collaborators"});
-  for (size_t i = 0; i < apps.size(); ++i) {
-    const auto& app = apps[i];
-    table.AddRow({std::to_string(i + 1), app.ID, app.Name, std::to_string(app.EUIs.size()),
-                  std::to_string(app.AccessKeys.size()), std::to_string(app.Collaborators.size())});
-  }
-  return table.String();
-}
 
 namespace {
 
@@ -104,17 +95,24 @@ void ApplicationsInfo(Invocation& c) {
 
 void ApplicationsList(Invocation&) {
   account::Account account = util::GetAccount(ctx);
-  auto apps = Must(account.ListApplications(), "Could not list applications");
-  if (apps.empty()) {
+  // Each application becomes its row as it is read; only the rows are kept.
+  util::Table table({"", "ID", "Description", "EUIs", "Access Keys", "Collaborators"});
+  size_t count = 0;
+  Must(account.ListApplications([&](account::Application&& app) {
+    table.AddRow({std::to_string(++count), std::move(app.ID), std::move(app.Name), std::to_string(app.EUIs.size()),
+                  std::to_string(app.AccessKeys.size()), std::to_string(app.Collaborators.size())});
+  }),
+       "Could not list applications");
+  if (count == 0) {
     ctx->Info("You don't have any applications");
     return;
   }
-  if (apps.size() == 1) {
+  if (count == 1) {
     ctx->Info("Found one application:");
   } else {
-    ctx->Infof("Found %d applications:", apps.size());
+    ctx->Infof("Found %d applications:", count);
   }
-  std::cout << "\n" << ApplicationsTable(apps) << "\n" << std::flush;
+  std::cout << "\n" << table.String() << "\n" << std::flush;
 }
 
 }  // namespace

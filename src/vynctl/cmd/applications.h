@@ -19,9 +19,6 @@ Result<std::vector<types::AppEUI>> ParseAppEUIs(const std::vector<std::string>& 
 // The application's first EUI, or the all-zero EUI when it has none.
 types::AppEUI FirstEUI(const account::Application& app);
 
-// The table of `applications list`, one line per row.
-std::string ApplicationsTable(const std::vector<account::Application>& apps);
-
 // The record of `applications select`.
 Command ApplicationsSelectCommand();
 

@@ -3,7 +3,6 @@
 // standard output (their log lines go to standard error, so the output can
 // be piped on); `convert-to-abp|convert-all-to-abp` strip the AppKey of
 // OTAA devices so that they keep only their current session.
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -47,23 +46,41 @@ void convertToABP(handlerclient::ManagerClient& client, handler::Device& device,
   logger->WithField("OriginalAppKey", *old_key)->Info("Remove device AppKey");
 }
 
-// Writes the export record of `device` when the format is "v3"; any other
-// format writes nothing. Ends the run (after closing `conn`) when the record
-// cannot be built or written.
-void exportDevice(Invocation& c, const util::ConnPtr& conn, const handler::Device& device) {
-  if (FlagText(c, "format") != "v3") return;
-  const std::string plan = FlagText(c, "frequency-plan-id");
-  Result<util::v3Device> record = util::exportV3Device(device, plan);
-  if (!record.ok()) {
-    util::CloseConn(conn);
-    log::Fatal(
-        ctx->WithFields({{"frequency_plan_id", plan}, {"available_frequency_plan_ids", util::FrequencyPlans()}}),
-        "Invalid --frequency-plan-id argument", record.error());
+// The export flags, read once per command.
+struct ExportFlags {
+  bool v3 = false;
+  std::string plan;
+};
+
+ExportFlags ReadExportFlags(Invocation& c) { return {FlagText(c, "format") == "v3", FlagText(c, "frequency-plan-id")}; }
+
+// Writes out what `out` holds, closes `conn` and ends the run with
+// `message` and the error. Records written before stay written.
+[[noreturn]] void EndExport(util::V3Writer& out, const util::ConnPtr& conn, const log::Logger& logger,
+                            const std::string& message, const errors::Error& err) {
+  out.Flush().Ignore();
+  util::CloseConn(conn);
+  log::Fatal(logger, message, err);
+}
+
+// Adds the export record of `device` to `out` when the format is "v3"; any
+// other format writes nothing. `record` is the one record the command
+// reuses for its devices. Ends the run when the record cannot be built or
+// written.
+void exportDevice(const ExportFlags& flags, util::V3Writer& out, util::v3Device& record, const util::ConnPtr& conn,
+                  const handler::Device& device) {
+  if (!flags.v3) return;
+  if (errors::Error err = util::exportV3Device(device, flags.plan, record)) {
+    EndExport(out, conn,
+              ctx->WithFields({{"frequency_plan_id", flags.plan}, {"available_frequency_plan_ids", util::FrequencyPlans()}}),
+              "Invalid --frequency-plan-id argument", err);
   }
-  if (errors::Error err = util::WriteV3Device(std::cout, *record)) {
-    util::CloseConn(conn);
-    log::Fatal(ctx, "Could not export device in v3 format", err);
-  }
+  if (errors::Error err = out.Write(record)) EndExport(out, conn, ctx, "Could not export device in v3 format", err);
+}
+
+// Writes out the last records; ends the run when that fails.
+void FinishExport(util::V3Writer& out, const util::ConnPtr& conn) {
+  if (errors::Error err = out.Flush()) EndExport(out, conn, ctx, "Could not export device in v3 format", err);
 }
 
 void ConvertToABPRun(Invocation& c) {
@@ -80,7 +97,11 @@ void ConvertAllToABPRun(Invocation& c) {
   AssertArgsLength(c, 0, 0);
   const std::string app_id = util::GetAppID(*ctx);
   auto [conn, manager] = util::GetHandlerManager(ctx, app_id);
-  for (handler::Device& device : DevicesToChangeOrFatal(conn, *manager, app_id, "Could not get existing device.")) {
+  const handler::EncodedDevices devices =
+      DevicesToChangeOrFatal(conn, *manager, app_id, "Could not get existing device.");
+  handler::Device device;
+  for (size_t i = 0; i < devices.size(); ++i) {
+    devices.Decode(i, device);
     convertToABP(*manager, device, c);
   }
   util::CloseConn(conn);
@@ -96,7 +117,11 @@ void ExportRun(Invocation& c) {
     util::CloseConn(conn);
     log::Fatal(ctx, "Could not get existing device.", device.error());
   }
-  exportDevice(c, conn, *device);
+  const ExportFlags flags = ReadExportFlags(c);
+  util::V3Writer out;
+  util::v3Device record;
+  exportDevice(flags, out, record, conn, *device);
+  FinishExport(out, conn);
   util::CloseConn(conn);
 }
 
@@ -104,9 +129,16 @@ void ExportAllRun(Invocation& c) {
   AssertArgsLength(c, 0, 0);
   const std::string app_id = util::GetAppID(*ctx);
   auto [conn, manager] = util::GetHandlerManager(ctx, app_id);
-  for (const handler::Device& device : DevicesOrFatal(conn, *manager, app_id, "Could not get devices.")) {
-    exportDevice(c, conn, device);
+  const handler::EncodedDevices devices = DevicesOrFatal(conn, *manager, app_id, "Could not get devices.");
+  const ExportFlags flags = ReadExportFlags(c);
+  util::V3Writer out;
+  util::v3Device record;
+  handler::Device device;
+  for (size_t i = 0; i < devices.size(); ++i) {
+    devices.Decode(i, device);
+    exportDevice(flags, out, record, conn, device);
   }
+  FinishExport(out, conn);
   util::CloseConn(conn);
 }
 

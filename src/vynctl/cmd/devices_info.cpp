@@ -30,8 +30,10 @@ void ListRun(Invocation&) {
   const std::string app_id = util::GetAppID(*ctx);
 
   auto [conn, manager] = util::GetHandlerManager(ctx, app_id);
-  const std::vector<handler::Device> devices = DevicesOrFatal(conn, *manager, app_id, "Could not get devices.");
-  std::cout << "\n" << DeviceListTable(devices) << "\n" << std::flush;
+  const handler::EncodedDevices devices = DevicesOrFatal(conn, *manager, app_id, "Could not get devices.");
+  std::cout << "\n";
+  WriteDeviceListTable(devices, std::cout);
+  std::cout << "\n" << std::flush;
   ctx->WithField("AppID", app_id)->Infof("Listed %d devices", devices.size());
   util::CloseConn(conn);
 }

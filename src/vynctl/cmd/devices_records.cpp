@@ -17,8 +17,10 @@ errors::Error CheckAnsweredApplication(const handler::Application& app, std::str
       format::Sprintf("the Handler answered with application %q instead of application %q", app.AppID, app_id));
 }
 
-errors::Error CheckListedDevices(const std::vector<handler::Device>& devices, std::string_view app_id) {
-  for (const handler::Device& device : devices) {
+errors::Error CheckListedDevices(const handler::EncodedDevices& devices, std::string_view app_id) {
+  handler::Device device;
+  for (size_t i = 0; i < devices.size(); ++i) {
+    devices.Decode(i, device);
     if (device.AppID == app_id) continue;
     return errors::New(format::Sprintf("the Handler listed device %q of application %q among the devices of "
                                        "application %q",

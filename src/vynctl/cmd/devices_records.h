@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "api/handler/encoded_devices.h"
 #include "api/handler/handler.h"
 #include "core/types/devaddr.h"
 #include "core/types/identifiers.h"
@@ -27,7 +28,7 @@ errors::Error CheckAnsweredApplication(const handler::Application& app, std::str
 
 // No error when every device of the Handler's list belongs to application
 // `app_id`; otherwise an error naming the first that does not.
-errors::Error CheckListedDevices(const std::vector<handler::Device>& devices, std::string_view app_id);
+errors::Error CheckListedDevices(const handler::EncodedDevices& devices, std::string_view app_id);
 
 // An over-the-air device: its LoRaWAN record holds the EUIs, the IDs, the
 // AppKey and 32-bit counters; nothing else is set.

@@ -23,11 +23,11 @@ handler::Device DeviceOrFatal(const util::ConnPtr& conn, handlerclient::ManagerC
   return std::move(*device);
 }
 
-std::vector<handler::Device> DevicesOrFatal(const util::ConnPtr& conn, handlerclient::ManagerClient& manager,
-                                            const std::string& app_id, const std::string& message) {
-  Result<std::vector<handler::Device>> devices = manager.GetDevicesForApplication(app_id, 0, 0);
-  if (!devices.ok()) CloseAndFail(conn, message, devices.error());
-  return std::move(*devices);
+handler::EncodedDevices DevicesOrFatal(const util::ConnPtr& conn, handlerclient::ManagerClient& manager,
+                                       const std::string& app_id, const std::string& message) {
+  handler::EncodedDevices devices;
+  if (errors::Error err = manager.GetDevicesForApplication(app_id, 0, 0, devices)) CloseAndFail(conn, message, err);
+  return devices;
 }
 
 handler::Device DeviceToChangeOrFatal(const util::ConnPtr& conn, handlerclient::ManagerClient& manager,
@@ -38,9 +38,9 @@ handler::Device DeviceToChangeOrFatal(const util::ConnPtr& conn, handlerclient::
   return device;
 }
 
-std::vector<handler::Device> DevicesToChangeOrFatal(const util::ConnPtr& conn, handlerclient::ManagerClient& manager,
-                                                    const std::string& app_id, const std::string& message) {
-  std::vector<handler::Device> devices = DevicesOrFatal(conn, manager, app_id, message);
+handler::EncodedDevices DevicesToChangeOrFatal(const util::ConnPtr& conn, handlerclient::ManagerClient& manager,
+                                               const std::string& app_id, const std::string& message) {
+  handler::EncodedDevices devices = DevicesOrFatal(conn, manager, app_id, message);
   if (errors::Error err = CheckListedDevices(devices, app_id)) CloseAndFail(conn, message, err);
   return devices;
 }

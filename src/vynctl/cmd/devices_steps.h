@@ -5,7 +5,7 @@
 //
 //   const std::string dev_id = IDArgumentOrFatal(c, 0, "Device ID");
 //   handler::Device device = DeviceOrFatal(conn, *manager, app_id, dev_id);
-//   std::vector<handler::Device> all = DevicesOrFatal(conn, *manager, app_id, "Could not get devices.");
+//   handler::EncodedDevices all = DevicesOrFatal(conn, *manager, app_id, "Could not get devices.");
 //   handler::Device device = DeviceToChangeOrFatal(conn, *manager, app_id, dev_id);
 #pragma once
 
@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "api/handler/handler.h"
+#include "api/handler/encoded_devices.h"
 #include "api/handler/handlerclient/handlerclient.h"
 #include "vynctl/cmd/invocation.h"
 #include "vynctl/cmd/steps.h"
@@ -31,10 +31,11 @@ std::string DeviceIDOrFatal(const Invocation& c, std::string_view name);
 handler::Device DeviceOrFatal(const util::ConnPtr& conn, handlerclient::ManagerClient& manager,
                               const std::string& app_id, const std::string& dev_id);
 
-// Every device of `app_id`, without limit or offset, in the order received;
-// on failure closes `conn` and ends the run with `message` and the error.
-std::vector<handler::Device> DevicesOrFatal(const util::ConnPtr& conn, handlerclient::ManagerClient& manager,
-                                            const std::string& app_id, const std::string& message);
+// Every device of `app_id`, without limit or offset, in the order received
+// (kept encoded: an application may have a great many); on failure closes
+// `conn` and ends the run with `message` and the error.
+handler::EncodedDevices DevicesOrFatal(const util::ConnPtr& conn, handlerclient::ManagerClient& manager,
+                                       const std::string& app_id, const std::string& message);
 
 // DeviceOrFatal for a device to be changed and sent back: when the Handler
 // answers with another device (which the write would change in its place),
@@ -45,7 +46,7 @@ handler::Device DeviceToChangeOrFatal(const util::ConnPtr& conn, handlerclient::
 // DevicesOrFatal for devices to be changed and sent back: a list that holds
 // a device of another application ends the run the same way, before
 // anything is sent.
-std::vector<handler::Device> DevicesToChangeOrFatal(const util::ConnPtr& conn, handlerclient::ManagerClient& manager,
-                                                    const std::string& app_id, const std::string& message);
+handler::EncodedDevices DevicesToChangeOrFatal(const util::ConnPtr& conn, handlerclient::ManagerClient& manager,
+                                               const std::string& app_id, const std::string& message);
 
 }  // namespace vyn::cmd

@@ -87,22 +87,50 @@ std::string ShortDescription(const std::string& description) {
   return description.substr(0, end) + "...";
 }
 
+std::vector<std::string> DeviceListHeader() { return {"DevID", "AppEUI", "DevEUI", "DevAddr", "Description"}; }
+
+std::vector<std::string> DeviceListRow(const handler::Device& device) {
+  const protocol::lorawan::Device* lora = device.GetLoRaWANDevice();
+  if (!lora) return {device.DevID};
+  const types::DevAddr addr = lora->GetDevAddr();
+  return {device.DevID, lora->AppEUI.String(), lora->DevEUI.IsEmpty() ? "register on join" : lora->DevEUI.String(),
+          addr.IsEmpty() ? "<nil>" : addr.String(), ShortDescription(device.Description)};
+}
+
 }  // namespace
 
 std::string DeviceListTable(const std::vector<handler::Device>& devices) {
-  util::Table table({"DevID", "AppEUI", "DevEUI", "DevAddr", "Description"});
-  for (const handler::Device& device : devices) {
-    const protocol::lorawan::Device* lora = device.GetLoRaWANDevice();
-    if (!lora) {
-      table.AddRow({device.DevID});
-      continue;
-    }
-    const types::DevAddr addr = lora->GetDevAddr();
-    table.AddRow({device.DevID, lora->AppEUI.String(),
-                  lora->DevEUI.IsEmpty() ? "register on join" : lora->DevEUI.String(),
-                  addr.IsEmpty() ? "<nil>" : addr.String(), ShortDescription(device.Description)});
-  }
+  util::Table table(DeviceListHeader());
+  for (const handler::Device& device : devices) table.AddRow(DeviceListRow(device));
   return table.String();
+}
+
+void WriteDeviceListTable(const handler::EncodedDevices& devices, std::ostream& out) {
+  constexpr size_t kPiece = 64 << 10;
+  const auto shown = [](std::vector<std::string> cells) {
+    for (std::string& cell : cells) cell = util::TableLayout::Shown(cell);
+    return cells;
+  };
+  util::TableLayout layout;
+  const std::vector<std::string> header = shown(DeviceListHeader());
+  layout.Measure(header);
+  handler::Device device;
+  for (size_t i = 0; i < devices.size(); ++i) {
+    devices.Decode(i, device);
+    layout.Measure(shown(DeviceListRow(device)));
+  }
+  std::string text;
+  text.reserve(kPiece + 1024);
+  layout.AppendLine(header, text);
+  for (size_t i = 0; i < devices.size(); ++i) {
+    devices.Decode(i, device);
+    layout.AppendLine(shown(DeviceListRow(device)), text);
+    if (text.size() >= kPiece) {
+      out.write(text.data(), static_cast<std::streamsize>(text.size()));
+      text.clear();
+    }
+  }
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 }  // namespace vyn::cmd

@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "api/handler/encoded_devices.h"
 #include "api/handler/handler.h"
 
 namespace vyn::cmd {
@@ -47,5 +49,9 @@ std::string DeviceInfoText(const handler::Device& device, const std::string& lay
 // The device table of `devices list`, header row first, one row per device
 // in the given order (a device without a LoRaWAN record gets its ID only).
 std::string DeviceListTable(const std::vector<handler::Device>& devices);
+// The same table for every device of `devices`, written to `out` piece by
+// piece: each device is decoded once to measure the columns and once more
+// to write its row, so no row is held.
+void WriteDeviceListTable(const handler::EncodedDevices& devices, std::ostream& out);
 
 }  // namespace vyn::cmd

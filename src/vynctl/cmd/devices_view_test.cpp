@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <sstream>
 
 #include "vynctl/cmd/devices_view.h"
 
@@ -128,6 +129,30 @@ TEST(DeviceList, Rows) {
   EXPECT_THAT(lines[2], HasSubstr("register on join\t<nil>   \t" + std::string(40, 'y')));
   EXPECT_THAT(lines[3], HasSubstr("other"));
   EXPECT_EQ(DeviceListTable({}).find('\n'), DeviceListTable({}).size() - 1);
+}
+
+// The table written in pieces from the kept answer is the table of the
+// decoded devices, byte for byte.
+TEST(DeviceList, WrittenFromTheKeptAnswerAsFromTheDevices) {
+  handler::Device joined = ABPDevice();
+  joined.Description = std::string(80, 'x');
+  handler::Device control = ABPDevice();
+  control.DevID = "with-a-much-longer-id";
+  control.Description = "line\none\tand \x1b[31mred";
+  handler::Device other;
+  other.DevID = "other";
+  std::vector<handler::Device> devices;
+  for (int i = 0; i < 2000; i++) devices.push_back(i % 3 == 0 ? joined : i % 3 == 1 ? control : other);
+  for (size_t count : {size_t(0), size_t(1), devices.size()}) {
+    SCOPED_TRACE(count);
+    handler::DeviceList some;
+    some.Devices.assign(devices.begin(), devices.begin() + static_cast<long>(count));
+    handler::EncodedDevices encoded;
+    ASSERT_FALSE(encoded.Assign(some.Marshal()));
+    std::ostringstream out;
+    WriteDeviceListTable(encoded, out);
+    EXPECT_EQ(out.str(), DeviceListTable(some.Devices));
+  }
 }
 
 TEST(DeviceList, LongDescriptionsAreCutBetweenCharacters) {

@@ -81,13 +81,14 @@ void GatewaysInfo(Invocation& c) {
 }
 
 void GatewaysList(Invocation&) {
-  auto gateways = Must(util::GetAccount(ctx).ListGateways(), "Could not list gateways");
+  // Each gateway becomes its row as it is read; only the rows are kept.
   util::Table table({"", "ID", "Activated", "Frequency Plan", "Coordinates"});
-  for (size_t i = 0; i < gateways.size(); ++i) {
-    const auto& gw = gateways[i];
-    table.AddRow({std::to_string(i + 1), gw.ID, gw.Activated ? "true" : "false", gw.FrequencyPlan,
-                  CoordinatesText(gw.AntennaLocation.get())});
-  }
+  size_t count = 0;
+  Must(util::GetAccount(ctx).ListGateways([&](account::Gateway&& gw) {
+    table.AddRow({std::to_string(++count), std::move(gw.ID), gw.Activated ? "true" : "false",
+                  std::move(gw.FrequencyPlan), CoordinatesText(gw.AntennaLocation.get())});
+  }),
+       "Could not list gateways");
   std::cout << "\n" << table.String() << "\n" << std::flush;
 }
 

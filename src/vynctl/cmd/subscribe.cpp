@@ -23,7 +23,9 @@ namespace vyn::cmd {
 namespace {
 
 // A decoded field's value as printed: texts as they are, numbers in their
-// shortest form, nested values as compact JSON.
+// shortest form, nested values as compact JSON in the JSON library's own
+// text (json::Writer would print floats such as 2.0 and the characters <,
+// > and & otherwise).
 format::Arg FieldText(const nlohmann::json& value) {
   if (value.is_string()) return value.get<std::string>();
   if (value.is_boolean()) return value.get<bool>();

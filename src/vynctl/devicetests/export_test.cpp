@@ -77,8 +77,35 @@ const std::string kABPLine =
     R"("resets_f_cnt":true},"session":{"dev_addr":"0A1B2C3D","keys":{"app_s_key":{"key":"B7E0C3A95D21F48E6A0D9C37B15E82F4"},)" +
     R"("f_nwk_s_int_key":{"key":"4E1D7A93C2B850F6E3A7D19C05B82F64"}},"last_f_cnt_up":7,"last_n_f_cnt_down":3}})" + "\n";
 
+// `line` (one of the lines above) for the device named `id`.
+std::string LineFor(std::string line, const std::string& from, const std::string& id) {
+  for (size_t at; (at = line.find("\"" + from + "\"")) != std::string::npos;) line.replace(at, from.size() + 2, "\"" + id + "\"");
+  return line;
+}
+
+// n devices, over the air and personalised in turn, and the lines of their
+// export.
+std::pair<std::vector<::handler::Device>, std::string> ManyDevices(int n) {
+  std::vector<::handler::Device> devices;
+  std::string lines;
+  for (int i = 0; i < n; i++) {
+    char id[16];
+    std::snprintf(id, sizeof id, "d%05d", i);
+    const bool otaa = i % 2 == 0;
+    devices.push_back(otaa ? ExportOTAADevice(id) : ExportABPDevice(id));
+    lines += otaa ? LineFor(kOTAALine, "otaa", id) : LineFor(kABPLine, "abp", id);
+  }
+  return {devices, lines};
+}
+
 class Export : public NetworkKit {
  protected:
+  // Runs `command` (vynctl as "$0") through the shell, so that its standard
+  // output can go to a pipe or a file the test chooses; the shell's own
+  // output ends with "status=" and vynctl's exit status.
+  RunResult Shell(const std::string& command) {
+    return box.RunProgram("/bin/bash", {"-c", command + "; echo \"status=${PIPESTATUS[0]}\"", VynctlPath()});
+  }
   RunResult ExportOne(const ::handler::Device& device, std::vector<std::string> flags) {
     handler.calls.On("GetDevice", Answer::Reply(device));
     StartHandler();
@@ -215,6 +242,47 @@ TEST_F(Export, ExportAllWritesEveryDeviceInOrder) {
   EXPECT_EQ(calls[0].Request<::handler::ApplicationIdentifier>().app_id(), kAppID);
   EXPECT_FALSE(calls[0].HasMetadata("limit"));
   EXPECT_FALSE(calls[0].HasMetadata("offset"));
+}
+
+// More devices than fit the gRPC runtime's own limit of 4 MiB for one
+// answer: every one is exported.
+TEST_F(Export, ExportAllOfAnAnswerPastFourMebibytes) {
+  auto [devices, lines] = ManyDevices(42000);
+  const ::handler::DeviceList list = DeviceListOf(devices);
+  ASSERT_GT(list.ByteSizeLong(), 4u << 20);
+  handler.calls.On("GetDevicesForApplication", Answer::Reply(list));
+  StartHandler();
+  RunResult r = Run({"devices", "export-all", "--frequency-plan-id", "EU_863_870"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.size(), lines.size());
+  EXPECT_TRUE(r.out == lines) << r.out.substr(0, 2000);
+}
+
+// A closed pipe or a full disk ends the run with the export's fatal line,
+// not with a signal; the records written before it stay written.
+TEST_F(Export, AFailedWriteEndsTheRunWithTheExportsFatalLine) {
+  auto [devices, lines] = ManyDevices(2000);  // far more than a pipe holds
+  handler.calls.On("GetDevicesForApplication", Answer::Reply(DeviceListOf(devices)));
+  handler.calls.On("GetDevice", Answer::Reply(ExportOTAADevice("otaa")));
+  StartHandler();
+  const std::string all = "\"$0\" devices export-all --frequency-plan-id EU_863_870";
+  const std::string one = "\"$0\" devices export otaa --frequency-plan-id EU_863_870";
+  struct Case {
+    const char* name;
+    std::string command, cause;
+  };
+  const Case cases[] = {
+      {"export-all into a reader that went away", all + " | head -c 100 >/dev/null", "Broken pipe"},
+      {"export-all onto a full disk", all + " >/dev/full", "No space left on device"},
+      {"export onto a full disk", one + " >/dev/full", "No space left on device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = Shell(c.command);
+    EXPECT_THAT(r.out, ::testing::EndsWith("status=1\n")) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("FATAL Could not export device in v3 format"));
+    EXPECT_THAT(r.err, HasSubstr("error=write /dev/stdout: " + c.cause));
+  }
 }
 
 TEST_F(Export, ExportAllOfAnEmptyApplicationWritesNothingWhateverThePlan) {

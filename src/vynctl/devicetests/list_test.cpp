@@ -60,6 +60,31 @@ TEST_F(DevicesList, EmptyApplication) {
   EXPECT_THAT(r.out, HasSubstr("  INFO Listed 0 devices"));
 }
 
+// More devices than fit the gRPC runtime's own limit of 4 MiB for one
+// answer: every one is listed.
+TEST_F(DevicesList, AnAnswerPastFourMebibytes) {
+  constexpr int kCount = 55000;
+  std::vector<::handler::Device> devices;
+  std::string rows;
+  for (int i = 0; i < kCount; i++) {
+    char id[16];
+    std::snprintf(id, sizeof id, "d%05d", i);
+    const bool abp = i % 2 == 0;
+    devices.push_back(abp ? ABPDevice(id) : OTAADevice(id));
+    rows += std::string(id) + "\t70B3D57EF0000024\t0001D544B2936FCE\t" + (abp ? "26001ADA" : "<nil>   ") + "\t" +
+            std::string(11, ' ') + "\n";
+  }
+  const ::handler::DeviceList list = DeviceListOf(devices);
+  ASSERT_GT(list.ByteSizeLong(), 4u << 20);
+  handler.calls.On("GetDevicesForApplication", Answer::Reply(list));
+  StartHandler();
+  RunResult r = Run({"devices", "list"});
+  ASSERT_EQ(r.status, 0) << r.out.substr(0, 2000);
+  const std::string table = "DevID \tAppEUI          \tDevEUI          \tDevAddr \tDescription\n" + rows;
+  EXPECT_TRUE(r.out.find("\n\n" + table + "\n") != std::string::npos) << r.out.substr(0, 2000);
+  EXPECT_THAT(r.out, HasSubstr("  INFO Listed 55000 devices"));
+}
+
 TEST_F(DevicesList, OtherApplicationFromTheFlag) {
   handler.calls.On("GetDevicesForApplication", Answer::Reply(::handler::DeviceList()));
   StartHandler();

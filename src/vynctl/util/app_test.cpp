@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "vynctl/util/settings.h"
-#include "vynctl/util/test_logger.h"
+#include "common/log/logtest/recorder.h"
 
 namespace vyn::util {
 namespace {
@@ -33,14 +33,19 @@ class AppFileTest : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
+  // The first fatal line with its fields; empty when there was none.
+  std::string Fatal() const { return log_.recorder->Fatal(); }
+
   fs::path dir_;
-  RecordingLogger logger_;
+  logtest::FatalKeepsRunning keep_running_;
+  logtest::RecordingLogger log_;
+  log::Interface& logger_ = *log_.logger;
 };
 
 TEST_F(AppFileTest, SetAppWritesSortedKeysAndKeepsOthers) {
   Write("zeta: keep me\nid: old\n");
   SetApp(logger_, "test", *types::ParseAppEUI("70B3D57EF0000024"));
-  EXPECT_EQ(logger_.fatal(), "");
+  EXPECT_EQ(Fatal(), "");
   EXPECT_EQ(Read(), "eui: 70B3D57EF0000024\nid: test\nzeta: keep me\n");
   struct stat st;
   ASSERT_EQ(::stat((dir_ / "app").c_str(), &st), 0);
@@ -53,10 +58,10 @@ TEST_F(AppFileTest, TextThatLooksLikeANumberStaysText) {
   SetApp(logger_, "123", types::AppEUI());
   EXPECT_EQ(Read(), "eui: \"\"\nid: \"123\"\n");
   EXPECT_EQ(GetAppID(logger_), "123");
-  EXPECT_EQ(logger_.fatal(), "");
+  EXPECT_EQ(Fatal(), "");
   // The all-zero EUI is stored empty, which then reads as missing.
   GetAppEUI(logger_);
-  EXPECT_EQ(logger_.fatal(),
+  EXPECT_EQ(Fatal(),
             "Missing AppEUI. You should select an application to use with \"vynctl applications select\"");
 }
 
@@ -92,21 +97,21 @@ TEST_F(AppFileTest, FatalLines) {
     SCOPED_TRACE(c.want);
     fs::remove(dir_ / "app");
     if (c.file) Write(c.file);
-    RecordingLogger logger;
+    logtest::RecordingLogger log;
     if (c.eui) {
-      GetAppEUI(logger);
+      GetAppEUI(*log.logger);
     } else {
-      GetAppID(logger);
+      GetAppID(*log.logger);
     }
-    EXPECT_EQ(logger.fatal().substr(0, c.want.size()), c.want);
+    EXPECT_EQ(log.recorder->Fatal().substr(0, c.want.size()), c.want);
   }
 }
 
 TEST_F(AppFileTest, SetAppFailsWithoutDataDirectory) {
   Global().Set(setting::kData, Value::Text((dir_ / "missing").string()));
   SetApp(logger_, "test", types::AppEUI());
-  EXPECT_EQ(logger_.fatal().rfind("Could not save app preference error=Could not write configuration file: ", 0), 0u)
-      << logger_.fatal();
+  EXPECT_EQ(Fatal().rfind("Could not save app preference error=Could not write configuration file: ", 0), 0u)
+      << Fatal();
 }
 
 }  // namespace

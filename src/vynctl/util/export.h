@@ -111,6 +111,9 @@ struct v3Device {
 // FrequencyPlans() (also when empty), with the error of getOption; the
 // caller reports it with the plan ID and the allowed list.
 Result<v3Device> exportV3Device(const handler::Device& device, std::string_view frequencyPlanID);
+// The same record written over `out`, every field set anew (for one record
+// reused over many devices); `out` is left as it was on failure.
+errors::Error exportV3Device(const handler::Device& device, std::string_view frequencyPlanID, v3Device& out);
 
 // The record as one compact JSON object (no line feed). Map keys come in
 // ascending byte order; "<", ">", "&", U+2028 and U+2029 are escaped as
@@ -120,10 +123,41 @@ Result<v3Device> exportV3Device(const handler::Device& device, std::string_view 
 // finite.
 Result<std::string> MarshalV3Device(const v3Device& device);
 
+// Appends MarshalV3Device and a line feed to `out`; nothing at all when the
+// record cannot be encoded. Fails with the encoder's error.
+errors::Error AppendV3Device(std::string& out, const v3Device& device);
+
 // Writes MarshalV3Device and a line feed to `out`; nothing at all when the
 // record cannot be encoded. Fails with the encoder's error or "could not
 // write the device record" when the stream fails.
 errors::Error WriteV3Device(std::ostream& out, const v3Device& device);
+
+// Export lines written to a file (standard output) in large pieces rather
+// than one write per line. Every failed write is reported, a reader that
+// went away ("write /dev/stdout: Broken pipe") as much as a full disk.
+//
+//   V3Writer out;
+//   for (...) if (errors::Error err = out.Write(record)) ...   // fatal
+//   if (errors::Error err = out.Flush()) ...                     // fatal
+class V3Writer {
+ public:
+  // Writes to `fd`, named `name` in errors.
+  explicit V3Writer(int fd = 1, std::string name = "/dev/stdout");
+  V3Writer(const V3Writer&) = delete;
+  V3Writer& operator=(const V3Writer&) = delete;
+
+  // Adds the record's line, and writes out what is held once that passes
+  // 64 KiB. Fails with the encoder's error (the record left out; what came
+  // before is still held) or the write's.
+  errors::Error Write(const v3Device& device);
+  // Writes out what is held. Fails with the write's error.
+  errors::Error Flush();
+
+ private:
+  int fd_;
+  std::string name_;
+  std::string held_;
+};
 
 // Turns an OTAA device into ABP by replacing its AppKey with an all-zero key
 // (the field stays present, so the Handler is sent 16 zero bytes). When

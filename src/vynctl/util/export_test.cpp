@@ -5,7 +5,11 @@
 #include <limits>
 #include <sstream>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
 
 namespace vyn::util {
 namespace {
@@ -123,6 +127,83 @@ TEST(ExportTest, WritesOneLineOrNothing) {
   ASSERT_TRUE(err);
   EXPECT_EQ(err.Text(), "json: unsupported value: NaN");
   EXPECT_EQ(none.str(), "");
+}
+
+// One record reused over devices of every kind gives each the line a fresh
+// record gives: nothing of an earlier device is left over.
+TEST(ExportTest, AReusedRecordKeepsNothingOfTheDeviceBefore) {
+  handler::Device abp = otaaDevice();
+  abp.DevID = "abp";
+  abp.Description = "roof";
+  abp.Attributes = {{"floor", "3"}};
+  abp.Longitude = 5.5f;
+  auto& l = *abp.GetLoRaWANDevice();
+  l.AppKey.reset();
+  l.DevAddr = *types::ParseDevAddr("26001A00");
+  l.NwkSKey = *types::ParseNwkSKey("44024241ED4CE9A68C6A8BC055233FD3");
+  l.AppSKey = *types::ParseAppSKey("9B4E2C7A1F3D5068B2D4F6A8C0E1A3B5");
+  l.FCntUp = 9;
+  l.DisableFCntCheck = true;
+  const handler::Device devices[] = {abp, otaaDevice(), handler::Device(), abp, otaaDevice()};
+  v3Device reused;
+  for (const handler::Device& d : devices) {
+    SCOPED_TRACE(d.DevID);
+    ASSERT_FALSE(exportV3Device(d, "EU_863_870", reused));
+    std::string text;
+    ASSERT_FALSE(AppendV3Device(text, reused));
+    EXPECT_EQ(text, line(d) + "\n");
+  }
+  EXPECT_EQ(exportV3Device(abp, "eu_863_870", reused).Text(), "invalid_value");
+}
+
+// The writer of the export commands: lines in large pieces, and a failed
+// write reported with its cause.
+TEST(ExportTest, WriterWritesEveryLineAndReportsFailedWrites) {
+  Result<v3Device> rec = exportV3Device(otaaDevice(), "EU_863_870");
+  ASSERT_TRUE(rec.ok());
+  const std::string one = line(otaaDevice()) + "\n";
+
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  {
+    V3Writer out(fds[1], "the pipe");
+    for (int i = 0; i < 3; i++) ASSERT_FALSE(out.Write(*rec));
+    ASSERT_FALSE(out.Flush());
+    ASSERT_FALSE(out.Flush());  // nothing held: nothing written
+  }
+  ::close(fds[1]);
+  std::string got;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+  ::close(fds[0]);
+  EXPECT_EQ(got, one + one + one);
+
+  // A reader that went away, and a full device; the writes past 64 KiB
+  // fail before Flush is called.
+  void (*before)(int) = ::signal(SIGPIPE, SIG_IGN);
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[0]);
+  int full = ::open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  struct Case {
+    int fd;
+    std::string error;
+  } cases[] = {{fds[1], "write the pipe: Broken pipe"}, {full, "write /dev/full: No space left on device"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    V3Writer out(c.fd, c.fd == full ? "/dev/full" : "the pipe");
+    errors::Error err;
+    for (size_t written = 0; !err && written <= (64u << 10); written += one.size()) err = out.Write(*rec);
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err.Text(), c.error);
+    ASSERT_FALSE(out.Write(*rec));  // held again, until the next write out
+    err = out.Flush();
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err.Text(), c.error);
+  }
+  ::close(fds[1]);
+  ::close(full);
+  ::signal(SIGPIPE, before);
 }
 
 TEST(ExportTest, RemoveAppKey) {

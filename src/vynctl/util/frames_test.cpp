@@ -5,6 +5,7 @@
 
 #include "core/types/hex.h"
 #include "lorawan/phy_payload.h"
+#include "utils/errors/gtest.h"
 
 namespace vyn::util {
 namespace {
@@ -79,12 +80,12 @@ TEST_F(FramesTest, ReadsItsOwnFrames) {
   Message r;
   r.SetDevice(*types::ParseDevAddr("49BE7DF1"), Nwk("44024241ED4CE9A68C6A8BC055233FD3"),
               *types::ParseAppSKey("EC925802AE430CA77FD3DD73CB2CC588"));
-  ASSERT_FALSE(r.Unmarshal(frame));
+  ASSERT_OK(r.Unmarshal(frame));
   EXPECT_EQ(r.FCnt, 300);
   EXPECT_EQ(r.FPort, 7);
   EXPECT_EQ(r.Payload, (std::vector<uint8_t>{'h', 'i'}));
 
-  ASSERT_FALSE(r.Unmarshal(Hex("40F17DBE4900020001954378762B11FF0D")));
+  ASSERT_OK(r.Unmarshal(Hex("40F17DBE4900020001954378762B11FF0D")));
   EXPECT_EQ(r.FCnt, 2);
   EXPECT_EQ(r.FPort, 1);
   EXPECT_EQ(r.Payload, (std::vector<uint8_t>{'t', 'e', 's', 't'}));
@@ -108,7 +109,7 @@ TEST_F(FramesTest, FrameWithoutPortGivesMinusOne) {
   std::vector<uint8_t> frame = *phy.MarshalBinary();
 
   m.Payload = {1};
-  ASSERT_FALSE(m.Unmarshal(frame));
+  ASSERT_OK(m.Unmarshal(frame));
   EXPECT_EQ(m.FCnt, 5);
   EXPECT_EQ(m.FPort, -1);
   EXPECT_TRUE(m.Payload.empty());
@@ -134,7 +135,7 @@ TEST_F(FramesTest, Port0KeepsTheMACCommandBytes) {
   ASSERT_EQ(frame[8], 0x00);
 
   Message r = m;
-  ASSERT_FALSE(r.Unmarshal(frame));
+  ASSERT_OK(r.Unmarshal(frame));
   EXPECT_EQ(r.FPort, 0);
   EXPECT_EQ(r.Payload, (std::vector<uint8_t>{0x02}));
 }
@@ -164,7 +165,7 @@ TEST_F(FramesTest, Port0IsEncryptedWithTheNwkSKeyBothWays) {
   ASSERT_FALSE(phy.EncryptFRMPayload(CodecNwk()));
   ASSERT_FALSE(phy.SetMIC(CodecNwk()));
   Message r = m;
-  ASSERT_FALSE(r.Unmarshal(*phy.MarshalBinary()));
+  ASSERT_OK(r.Unmarshal(*phy.MarshalBinary()));
   EXPECT_EQ(r.FPort, 0);
   EXPECT_EQ(r.Payload, (std::vector<uint8_t>{0x02, 0x05, 0x01}));  // LinkCheckAns
 }

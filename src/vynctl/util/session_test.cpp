@@ -15,7 +15,7 @@
 #include "testing/accountserver/accountserver.h"
 #include "vynctl/util/identity.h"
 #include "vynctl/util/settings.h"
-#include "vynctl/util/test_logger.h"
+#include "common/log/logtest/recorder.h"
 
 namespace vyn::util {
 namespace {
@@ -32,7 +32,7 @@ class SessionTest : public ::testing::Test {
  protected:
   SessionTest()
       : root_(fs::path(::testing::TempDir()) / ("session_" + std::to_string(::getpid()))),
-        logger_(std::make_shared<RecordingLogger>()) {
+        logger_(log_.logger) {
     fs::remove_all(root_);
     fs::create_directories(root_);
     data_ = root_ / "data";  // not there yet: the first save creates it
@@ -64,10 +64,13 @@ class SessionTest : public ::testing::Test {
     struct stat st;
     return ::stat(p.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
   }
-  RecordingLogger& logger() { return *static_cast<RecordingLogger*>(logger_.get()); }
+  // The first fatal line with its fields; empty when there was none.
+  std::string Fatal() const { return log_.recorder->Fatal(); }
 
   AccountServer server_;
   fs::path root_, data_;
+  logtest::FatalKeepsRunning keep_running_;
+  logtest::RecordingLogger log_;
   log::Logger logger_;
 };
 
@@ -77,14 +80,14 @@ constexpr const char* kValidToken =
 
 TEST_F(SessionTest, NoTokenFileEndsTheRunEarly) {
   GetAccount(logger_);
-  EXPECT_EQ(logger().fatal(), kNoAccount);
+  EXPECT_EQ(Fatal(), kNoAccount);
   EXPECT_TRUE(server_.Requests().empty());
 }
 
 TEST_F(SessionTest, ABrokenTokenFileAsksForALogin) {
   WriteToken("this is not json");
   GetAccount(logger_);
-  EXPECT_EQ(logger().fatal(),
+  EXPECT_EQ(Fatal(),
             "Account information invalid. Please login with vynctl user login [access code]");
 }
 
@@ -93,7 +96,7 @@ TEST_F(SessionTest, AValidTokenIsUsedAndSavedOwnerOnly) {
   auto first = GetTokenSource(logger_).Token();
   ASSERT_TRUE(first.ok());
   EXPECT_EQ(first->AccessToken, "full-token");
-  EXPECT_EQ(logger().fatal(), "");
+  EXPECT_EQ(Fatal(), "");
   EXPECT_EQ(Read(TokenFile()), oauth::EncodeToken(*first));
   EXPECT_EQ(Mode(TokenFile()), 0600);
 }
@@ -102,7 +105,7 @@ TEST_F(SessionTest, GetAccountCarriesTheTokenAndTheUserAgent) {
   WriteToken(kValidToken);
   server_.On("GET", "/api/v2/users/me", Reply::JSON(200, R"({"username":"alice","email":"a@example.com"})"));
   account::Account account = GetAccount(logger_);
-  ASSERT_EQ(logger().fatal(), "");
+  ASSERT_EQ(Fatal(), "");
   auto profile = account.Profile();
   ASSERT_TRUE(profile.ok()) << profile.error().Text();
   auto seen = server_.RequestsTo("GET", "/api/v2/users/me");
@@ -139,14 +142,14 @@ TEST_F(SessionTest, AnExpiredTokenThatCannotBeRenewedEndsTheRun) {
   WriteToken(R"({"access_token":"old","refresh_token":"r1","expiry":"2001-01-01T00:00:00Z"})");
   server_.On("POST", "/users/token", Reply::JSON(401, R"({"error":"invalid_grant"})"));
   GetAccount(logger_);
-  EXPECT_THAT(logger().fatal(), HasSubstr("Could not get access token error="));
+  EXPECT_THAT(Fatal(), HasSubstr("Could not get access token error="));
 }
 
 TEST_F(SessionTest, ForcedRefreshSavesTheNewToken) {
   WriteToken(kValidToken);
   server_.On("POST", "/users/token", Reply::JSON(200, kRefreshed));
   ForceRefreshToken(logger_);
-  EXPECT_EQ(logger().fatal(), "");
+  EXPECT_EQ(Fatal(), "");
   EXPECT_EQ(oauth::DecodeToken(Read(TokenFile()))->AccessToken, "new-token");
   EXPECT_EQ(GetTokenSource(logger_).Token()->AccessToken, "new-token");
   EXPECT_EQ(server_.RequestsTo("POST", "/users/token").size(), 1u);
@@ -157,7 +160,7 @@ TEST_F(SessionTest, AFailedForcedRefreshKeepsTheSavedTokenAndIsRetried) {
   server_.On("POST", "/users/token",
              {Reply::JSON(500, R"({"error":"down"})"), Reply::JSON(200, kRefreshed)});
   ForceRefreshToken(logger_);
-  EXPECT_EQ(logger().fatal(), "");
+  EXPECT_EQ(Fatal(), "");
   EXPECT_EQ(oauth::DecodeToken(Read(TokenFile()))->AccessToken, "full-token");
   EXPECT_EQ(GetTokenSource(logger_).Token()->AccessToken, "new-token");
   EXPECT_EQ(oauth::DecodeToken(Read(TokenFile()))->AccessToken, "new-token");
@@ -185,7 +188,7 @@ TEST_F(SessionTest, SwitchingTheAccountServerSwitchesTheTokenFile) {
   WriteToken(kValidToken);
   Global().Set(setting::kAuthServer, Value::Text("https://other.example.net"));
   GetTokenSource(logger_);
-  EXPECT_EQ(logger().fatal(), kNoAccount);
+  EXPECT_EQ(Fatal(), kNoAccount);
   EXPECT_EQ(TokenFilename(), "otherexamplenet.token");
 }
 
@@ -194,7 +197,7 @@ TEST_F(SessionTest, TokenForScopeIsRestrictedOnceAndStored) {
   server_.On("POST", "/users/restrict-token", Reply::JSON(200, R"({"access_token":"scoped-token"})"));
   EXPECT_EQ(TokenForScope(logger_, "apps:demo"), "scoped-token");
   EXPECT_EQ(TokenForScope(logger_, "apps:demo"), "scoped-token");
-  EXPECT_EQ(logger().fatal(), "");
+  EXPECT_EQ(Fatal(), "");
   auto seen = server_.RequestsTo("POST", "/users/restrict-token");
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].Header("Authorization"), "Bearer full-token");
@@ -206,7 +209,7 @@ TEST_F(SessionTest, TokenForScopeRefusedEndsTheRun) {
   WriteToken(kValidToken);
   server_.On("POST", "/users/restrict-token", Reply::Error(403, 403, "no rights"));
   TokenForScope(logger_, "apps:demo");
-  EXPECT_THAT(logger().fatal(), HasSubstr("Could not get correct rights error="));
+  EXPECT_THAT(Fatal(), HasSubstr("Could not get correct rights error="));
 }
 
 TEST_F(SessionTest, LogoutRemovesBothFilesAndTheScopedTokensEvenWithoutTokenFile) {

@@ -31,27 +31,34 @@ std::string Cut(const std::string& s) {
 Table::Table(std::vector<std::string> header) { AddRow(std::move(header)); }
 
 void Table::AddRow(std::vector<std::string> row) {
-  // Cells come from servers: their control characters are shown escaped
-  // before the cut, so an escape cannot be cut in two.
-  for (auto& cell : row) cell = Cut(format::EscapeControlCharacters(cell));
+  for (auto& cell : row) cell = TableLayout::Shown(cell);
   rows_.push_back(std::move(row));
 }
 
 std::string Table::String() const {
-  std::vector<size_t> widths;
-  for (const auto& row : rows_) {
-    if (row.size() > widths.size()) widths.resize(row.size(), 0);
-    for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], Width(row[c]));
-  }
+  TableLayout layout;
+  for (const auto& row : rows_) layout.Measure(row);
   std::string out;
-  for (const auto& row : rows_) {
-    for (size_t c = 0; c < row.size(); ++c) {
-      if (c) out += "\t";
-      out += row[c] + std::string(widths[c] - Width(row[c]), ' ');
-    }
-    out += "\n";
-  }
+  for (const auto& row : rows_) layout.AppendLine(row, out);
   return out;
+}
+
+// Cells come from servers: their control characters are shown escaped
+// before the cut, so an escape cannot be cut in two.
+std::string TableLayout::Shown(const std::string& cell) { return Cut(format::EscapeControlCharacters(cell)); }
+
+void TableLayout::Measure(const std::vector<std::string>& shown) {
+  if (shown.size() > widths_.size()) widths_.resize(shown.size(), 0);
+  for (size_t c = 0; c < shown.size(); ++c) widths_[c] = std::max(widths_[c], Width(shown[c]));
+}
+
+void TableLayout::AppendLine(const std::vector<std::string>& shown, std::string& out) const {
+  for (size_t c = 0; c < shown.size(); ++c) {
+    if (c) out += '\t';
+    out += shown[c];
+    out.append(widths_[c] - Width(shown[c]), ' ');
+  }
+  out += '\n';
 }
 
 }  // namespace vyn::util

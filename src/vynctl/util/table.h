@@ -6,6 +6,9 @@
 //   Table t({"", "ID", "Description"});
 //   t.AddRow({"1", "test", "Test application"});
 //   std::cout << "\n" << t.String() << "\n";   // the callers add the blank lines
+//
+// A listing too large to hold as cells goes through `TableLayout` in two
+// passes over its rows instead: every row measured, then every row written.
 #pragma once
 
 #include <string>
@@ -24,6 +27,23 @@ class Table {
 
  private:
   std::vector<std::vector<std::string>> rows_;
+};
+
+// The column widths of a table, learned from its rows, and the lines of
+// the rows at those widths: the same text as Table's, for a caller that
+// holds its rows elsewhere.
+class TableLayout {
+ public:
+  // A cell as a table shows it: control characters escaped, then cut to
+  // Table::kMaxCellWidth characters.
+  static std::string Shown(const std::string& cell);
+  // Widens the columns to the cells of one row (shown cells).
+  void Measure(const std::vector<std::string>& shown);
+  // Appends the line of one row (shown cells, measured before) and "\n".
+  void AppendLine(const std::vector<std::string>& shown, std::string& out) const;
+
+ private:
+  std::vector<size_t> widths_;
 };
 
 }  // namespace vyn::util

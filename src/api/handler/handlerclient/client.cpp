@@ -135,10 +135,18 @@ errors::Error ManagerClient::DeleteDevice(const std::string& app_id, const std::
 
 Result<std::vector<handler::Device>> ManagerClient::GetDevicesForApplication(const std::string& app_id, int limit,
                                                                              int offset) {
-  Result<handler::DeviceList> list = application_manager_->GetDevicesForApplication(
+  handler::EncodedDevices devices;
+  if (errors::Error err = GetDevicesForApplication(app_id, limit, offset, devices)) return err;
+  return devices.DecodeAll();
+}
+
+errors::Error ManagerClient::GetDevicesForApplication(const std::string& app_id, int limit, int offset,
+                                                      handler::EncodedDevices& out) {
+  Result<handler::EncodedDevices> list = application_manager_->GetEncodedDevicesForApplication(
       GetContextWithLimitAndOffset(limit, offset), AppIdentifier(app_id));
   if (!list.ok()) return Fail(list.error(), "Could not get devices for application from Handler");
-  return std::move(list->Devices);
+  out = std::move(*list);
+  return {};
 }
 
 Result<types::DevAddr> ManagerClient::GetDevAddr(std::vector<std::string> usage) {
@@ -175,7 +183,9 @@ Result<handler::DryDownlinkResult> ManagerClient::DryDownlinkWithFields(
   vynctx::Context ctx = GetContext();
   handler::DryDownlinkMessage request;
   try {
-    // A std::map keeps the keys in ascending order.
+    // A std::map keeps the keys in ascending order. The JSON library's own
+    // text, not json::Writer's: these are the bytes the Handler is sent, and
+    // the writer escapes <, > and & and writes floats such as 2.0 otherwise.
     request.Fields = nlohmann::json(fields).dump();
   } catch (const nlohmann::json::exception& e) {
     return errors::New(e.what());

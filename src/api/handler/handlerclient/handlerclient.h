@@ -70,6 +70,10 @@ class ManagerClient {
   errors::Error DeleteDevice(const std::string& app_id, const std::string& dev_id);
   // The devices in the order received; empty when there are none.
   Result<std::vector<handler::Device>> GetDevicesForApplication(const std::string& app_id, int limit, int offset);
+  // The same devices kept encoded in `out` (see EncodedDevices), for
+  // applications too large to hold decoded.
+  errors::Error GetDevicesForApplication(const std::string& app_id, int limit, int offset,
+                                         handler::EncodedDevices& out);
   Result<types::DevAddr> GetDevAddr(std::vector<std::string> usage);
   Result<handler::DryUplinkResult> DryUplink(std::vector<uint8_t> payload, const handler::Application& app,
                                              uint32_t port);

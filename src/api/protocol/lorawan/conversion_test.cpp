@@ -7,6 +7,7 @@
 #include "codec/prototest/differential.h"
 #include "lorawan/join.h"
 #include "lorawan/mac_payload.h"
+#include "utils/errors/gtest.h"
 
 namespace vyn::protocol::lorawan {
 namespace {
@@ -22,7 +23,7 @@ const types::AppSKey kAppSKey = types::ParseAppSKey("EC925802AE430CA77FD3DD73CB2
 
 Message FromBytes(const std::string& hex) {
   frame::PHYPayload phy;
-  EXPECT_FALSE(phy.UnmarshalBinary(Hex(hex)));
+  EXPECT_OK(phy.UnmarshalBinary(Hex(hex)));
   return MessageFromPHYPayload(phy);
 }
 

@@ -8,6 +8,7 @@
 
 #include "api/protocol/lorawan/lorawan.h"
 #include "codec/prototest/differential.h"
+#include "codec/prototest/golden.h"
 #include "codec/registry.h"
 #include "protocol/lorawan/lorawan.pb.h"
 #include "utils/errors/gtest.h"
@@ -15,22 +16,9 @@
 namespace vyn::protocol::lorawan {
 namespace {
 
+using prototest::Golden;
 using prototest::Hex;
-
-struct Golden {
-  std::string name;
-  std::function<std::unique_ptr<codec::Message>()> make;
-  std::string hex;
-};
-
-template <class T>
-std::function<std::unique_ptr<codec::Message>()> Make(std::function<void(T&)> fill = [](T&) {}) {
-  return [fill] {
-    auto m = std::make_unique<T>();
-    fill(*m);
-    return m;
-  };
-}
+using prototest::Make;
 
 std::vector<Golden> Goldens() {
   return {
@@ -90,15 +78,7 @@ std::vector<Golden> Goldens() {
 }
 
 TEST(Lorawan, Goldens) {
-  for (const Golden& g : Goldens()) {
-    SCOPED_TRACE(g.name);
-    std::unique_ptr<codec::Message> m = g.make();
-    EXPECT_EQ(prototest::ToHex(m->Marshal()), prototest::ToHex(Hex(g.hex)));
-    EXPECT_EQ(m->Size(), Hex(g.hex).size());
-    std::unique_ptr<codec::Message> back = m->Type().make();
-    ASSERT_FALSE(back->Unmarshal(Hex(g.hex)));
-    EXPECT_TRUE(back->Equal(*m)) << back->String();
-  }
+  prototest::ExpectGoldens(Goldens());
 }
 
 TEST(Lorawan, MemberWithoutPayloadWritesNothing) {

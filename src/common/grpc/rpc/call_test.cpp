@@ -222,6 +222,28 @@ TEST(Dial, TLSTrustsExactlyTheGivenRoots) {
   EXPECT_EQ(CodeOf(Invoke(*untrusted, Background(), kUnary, req, &resp)), kUnavailable);
 }
 
+TEST(Dial, TLSChecksTheServerName) {
+  grpctest::KeyPair pair = grpctest::MakeServerCertificate();  // for localhost and 127.0.0.1
+  grpctest::TesterService service;
+  grpctest::TestServer server({&service}, &pair);
+  auto trusted = std::make_shared<roots::CertPool>();
+  ASSERT_TRUE(trusted->AppendCertsFromPEM(pair.cert_pem));
+  struct Case {
+    std::string server_name;  // empty: the host of the target, 127.0.0.1
+    bool ok;
+  };
+  for (const Case& c : {Case{"", true}, Case{"localhost", true}, Case{"eu.vynmesh.net", false}}) {
+    SCOPED_TRACE(c.server_name);
+    auto conn = MustDial(server.Address(), {WithTransportCredentials({c.server_name, trusted})});
+    Echo req, resp;
+    errors::Error err = Invoke(*conn, Background(), kUnary, req, &resp);
+    EXPECT_EQ(err.ok(), c.ok) << err.Text();
+    if (!c.ok) {
+      EXPECT_EQ(CodeOf(err), kUnavailable);
+    }
+  }
+}
+
 TEST(Chain, InterceptorsRunOutermostFirst) {
   grpctest::TesterService service;
   grpctest::TestServer server({&service});

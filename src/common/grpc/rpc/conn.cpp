@@ -1,10 +1,15 @@
 #include "common/grpc/rpc/conn.h"
 
+#include <arpa/inet.h>
 #include <grpcpp/channel.h>
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
 #include <grpcpp/support/channel_arguments.h>
 
+#include <algorithm>
+#include <cctype>
+
+#include "common/grpc/rpc/runtime.h"
 #include "common/grpc/rpc/status.h"
 #include "common/grpc/rpc/transport.h"
 
@@ -24,16 +29,7 @@ Next Chain(Next innermost, const std::vector<Interceptor>& interceptors) {
 }
 
 Result<std::shared_ptr<grpc::ChannelCredentials>> Credentials(const DialSettings& s) {
-  if (s.tls) {
-    grpc::SslCredentialsOptions options;
-    options.pem_root_certs = s.tls->root_cas ? s.tls->root_cas->PEM() : std::string();
-    // An empty pool would make the runtime fall back to roots of its own;
-    // a TLS dial trusts exactly the roots it was given.
-    if (options.pem_root_certs.empty()) return errors::New("tls: no root certificates to trust");
-    auto creds = grpc::SslCredentials(options);
-    if (!creds) return errors::New("tls: could not make TLS credentials");
-    return creds;
-  }
+  if (s.tls) return internal::TLSCredentials(*s.tls);
   if (s.insecure) return grpc::InsecureChannelCredentials();
   return errors::New(
       "grpc: no transport security set (use grpc.WithInsecure() explicitly or set credentials)");
@@ -55,6 +51,10 @@ DialOption WithChainStreamInterceptor(std::vector<StreamInterceptor> interceptor
 
 DialOption WithKeepaliveParams(KeepaliveParams params) {
   return [params](DialSettings& s) { s.keepalive = params; };
+}
+
+DialOption WithMaxReceiveMessageSize(int bytes) {
+  return [bytes](DialSettings& s) { s.max_receive_message_size = bytes; };
 }
 
 DialOption WithTransportCredentials(TLSConfig tls) {
@@ -110,8 +110,26 @@ std::shared_ptr<grpc::Channel> Conn::Channel() const {
   return channel_;
 }
 
+bool IsHostAndPort(std::string_view target) {
+  const size_t colon = target.rfind(':');
+  if (colon == std::string_view::npos) return false;
+  std::string_view host = target.substr(0, colon), port = target.substr(colon + 1);
+  if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+  const int number = std::stoi(std::string(port));
+  if (number < 1 || number > 65535) return false;
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+    const std::string address(host.substr(1, host.size() - 2));
+    in6_addr parsed;
+    return inet_pton(AF_INET6, address.c_str(), &parsed) == 1;
+  }
+  return !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_';
+  });
+}
+
 Result<std::shared_ptr<Conn>> Dial(const vynctx::Context& ctx, const std::string& target,
                                    const std::vector<DialOption>& options) {
+  internal::StartRuntime();
   DialSettings settings;
   for (const DialOption& option : options) option(settings);
   Result<std::shared_ptr<grpc::ChannelCredentials>> creds = Credentials(settings);
@@ -123,13 +141,15 @@ Result<std::shared_ptr<Conn>> Dial(const vynctx::Context& ctx, const std::string
     args.SetInt(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, static_cast<int>(settings.keepalive->timeout.count()));
     args.SetInt(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, settings.keepalive->permit_without_stream ? 1 : 0);
   }
+  if (settings.max_receive_message_size) args.SetMaxReceiveMessageSize(*settings.max_receive_message_size);
   if (settings.tls && !settings.tls->server_name.empty()) {
     args.SetSslTargetNameOverride(settings.tls->server_name);
   }
   // Every connection gets its own transport, so that closing one never
   // disturbs another to the same target.
   args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
-  std::shared_ptr<grpc::Channel> channel = grpc::CreateCustomChannel(target, *creds, args);
+  const std::string channel_target = IsHostAndPort(target) ? "dns:///" + target : target;
+  std::shared_ptr<grpc::Channel> channel = grpc::CreateCustomChannel(channel_target, *creds, args);
   if (errors::Error err = ctx.Err()) return err;
   return std::make_shared<Conn>(target, std::move(channel), std::move(settings));
 }

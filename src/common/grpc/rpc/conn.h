@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/grpc/rpc/interceptor.h"
@@ -45,6 +46,7 @@ struct DialSettings {
   std::vector<UnaryInterceptor> unary;    // outermost first
   std::vector<StreamInterceptor> stream;  // outermost first
   std::optional<KeepaliveParams> keepalive;
+  std::optional<int> max_receive_message_size;  // bytes; the runtime's 4 MiB without
   std::optional<TLSConfig> tls;
   bool insecure = false;
 };
@@ -55,6 +57,9 @@ using DialOption = std::function<void(DialSettings&)>;
 DialOption WithChainUnaryInterceptor(std::vector<UnaryInterceptor> interceptors);
 DialOption WithChainStreamInterceptor(std::vector<StreamInterceptor> interceptors);
 DialOption WithKeepaliveParams(KeepaliveParams params);
+// The largest message a call may receive, in bytes; a larger one fails the
+// call with RESOURCE_EXHAUSTED.
+DialOption WithMaxReceiveMessageSize(int bytes);
 DialOption WithTransportCredentials(TLSConfig tls);
 // Plaintext transport.
 DialOption WithInsecure();
@@ -96,8 +101,16 @@ class Conn : public std::enable_shared_from_this<Conn> {
   std::shared_ptr<grpc::Channel> channel_;
 };
 
+// Whether `target` is a host and a port joined by ":": a DNS name or an
+// IPv4 address, or an IPv6 address in brackets, then a decimal port from 1
+// to 65535 ("eu.vynmesh.net:1904", "[::1]:1904"; not "unix:/run/h.sock").
+bool IsHostAndPort(std::string_view target);
+
 // Dials `target` with `options`; one of `WithTransportCredentials` and
-// `WithInsecure` is required. Fails when neither is given, when the TLS roots
+// `WithInsecure` is required. A host and port is always resolved as a
+// name, even one whose host the runtime would take for an address scheme
+// of its own ("unix:1904"); any other target goes to the runtime as it
+// stands. Fails when neither is given, when the TLS roots
 // are empty or unusable, or when `ctx` has ended by the time the connection
 // object exists.
 Result<std::shared_ptr<Conn>> Dial(const vynctx::Context& ctx, const std::string& target,
