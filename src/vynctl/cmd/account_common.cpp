@@ -3,15 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <iostream>
 
 #include "common/format/format.h"
 #include "utils/time/civil.h"
 #include "vynctl/cmd/context.h"
 #include "vynctl/cmd/root.h"
-#include "api/validation.h"
-#include "vynctl/util/app.h"
-#include "vynctl/util/identity.h"
 #include "vynctl/util/session.h"
 
 namespace vyn::cmd {
@@ -19,26 +15,6 @@ namespace vyn::cmd {
 void AccountGroupPreRun(Invocation& c) {
   RootPreRun(c);
   (void)util::GetAccount(ctx);
-}
-
-account::Account CurrentAccount() { return util::GetAccount(ctx); }
-
-void ForceRefresh() { util::ForceRefreshToken(ctx); }
-
-std::string SelectedAppID() { return util::GetAppID(*ctx); }
-
-void SelectApp(const std::string& app_id, const types::AppEUI& eui) { util::SetApp(*ctx, app_id, eui); }
-
-oauth::Token CurrentToken() { return Must(util::GetTokenSource(ctx).Token(), "Could not get access token"); }
-
-Result<oauth::Token> LoginWithCode(const std::string& access_code) { return util::Login(ctx, access_code); }
-
-Error LogoutUser() { return util::Logout(); }
-
-std::string UserAgent() { return util::GetUserAgent(); }
-
-Error CheckID(const std::string& id, const std::string& argument) {
-  return api::NotEmptyAndValidID(id, argument);
 }
 
 std::string TimeText(const time::Instant& t, bool local) {

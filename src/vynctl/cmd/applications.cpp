@@ -10,7 +10,10 @@
 #include "vynctl/cmd/collaborators.h"
 #include "vynctl/cmd/commands.h"
 #include "vynctl/cmd/context.h"
+#include "vynctl/cmd/steps.h"
+#include "vynctl/util/app.h"
 #include "vynctl/util/console.h"
+#include "vynctl/util/session.h"
 #include "vynctl/util/table.h"
 
 namespace vyn::cmd {
@@ -35,38 +38,38 @@ namespace {
 void ApplicationsAdd(Invocation& c) {
   const std::string& id = c.args()[0];
   const std::string& description = c.args()[1];
-  auto items = Must(c.flags().GetStringList("app-eui"), "Could not read app-eui options");
+  auto items = FlagOrFatal<std::vector<std::string>>(c, "app-eui", "Could not read app-eui options");
   auto euis = Must(ParseAppEUIs(items), "Could not read app-eui");
 
-  account::Account account = CurrentAccount();
+  account::Account account = util::GetAccount(ctx);
   account::NullableList<types::AppEUI> sent;
   if (!euis.empty()) sent = euis;
   auto app = Must(account.CreateApplication(id, description, sent), "Could not add application");
-  ForceRefresh();
+  util::ForceRefreshToken(ctx);
   ctx->Info("Added Application");
 
   if (c.flags().GetBool("skip-select").value_or(false)) return;
   // A server that returns the application without any EUI still gets it
   // selected, with the empty EUI, rather than failing after the creation.
-  SelectApp(app.ID, FirstEUI(app));
+  util::SetApp(*ctx, app.ID, FirstEUI(app));
   ctx->Info("Selected Current Application");
 }
 
 void ApplicationsDelete(Invocation& c) {
-  account::Account account = CurrentAccount();
-  const std::string id = c.args().empty() ? SelectedAppID() : c.args()[0];
+  account::Account account = util::GetAccount(ctx);
+  const std::string id = c.args().empty() ? util::GetAppID(*ctx) : c.args()[0];
   if (!util::Confirm(format::Sprintf("Are you sure you want to delete application %s?", id))) {
     ctx->Info("Not doing anything");
     return;
   }
   Must(account.DeleteApplication(id), "Could not delete application");
-  ForceRefresh();
+  util::ForceRefreshToken(ctx);
   ctx->Info("Deleted Application");
 }
 
 void ApplicationsInfo(Invocation& c) {
-  const std::string id = c.args().size() == 1 ? c.args()[0] : SelectedAppID();
-  account::Account account = CurrentAccount();
+  const std::string id = c.args().size() == 1 ? c.args()[0] : util::GetAppID(*ctx);
+  account::Account account = util::GetAccount(ctx);
   auto app = Must(account.FindApplication(id), "Could not find application");
   ctx->Info("Found application");
 
@@ -91,7 +94,7 @@ void ApplicationsInfo(Invocation& c) {
 }
 
 void ApplicationsList(Invocation&) {
-  account::Account account = CurrentAccount();
+  account::Account account = util::GetAccount(ctx);
   // Each application becomes its row as it is read; only the rows are kept.
   util::Table table({"", "ID", "Description", "EUIs", "Access Keys", "Collaborators"});
   size_t count = 0;

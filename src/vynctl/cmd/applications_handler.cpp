@@ -106,7 +106,7 @@ std::string Trimmed(std::string_view text) {
 // most as much as a function file may hold. On a terminal the end is a
 // typed Ctrl+D; the input is made readable again afterwards so that the
 // questions that follow still get their answers.
-std::string readFunction(const log::Logger& logger) {
+std::string ReadFunction(const log::Logger& logger) {
   std::istream& in = util::Stdin();
   std::string text;
   char chunk[8192];
@@ -166,8 +166,7 @@ void TestEncoder(handlerclient::ManagerClient& manager, const handler::Applicati
   ctx->Infof("Function tested successfully. Encoded message: %v", result->GetPayload());
 }
 
-void PayloadFormatRun(Invocation& c) {
-  AssertArgsLength(c, 0, 0);
+void PayloadFormatRun(Invocation&) {
   const std::string app_id = util::GetAppID(*ctx);
   auto [conn, manager] = util::GetHandlerManager(ctx, app_id);
   Result<handler::Application> app = manager->GetApplication(app_id);
@@ -192,7 +191,6 @@ void PayloadFormatRun(Invocation& c) {
 }
 
 void PayloadFormatSetRun(Invocation& c) {
-  AssertArgsLength(c, 1, 2);
   const std::string app_id = util::GetAppID(*ctx);
   auto [conn, manager] = util::GetHandlerManager(ctx, app_id);
 
@@ -225,7 +223,7 @@ void PayloadFormatSetRun(Invocation& c) {
                 << "\n" << std::flush;
     } else {
       std::cout << f->skeleton << "\n" << f->instruction << "\n" << std::flush;
-      app.*f->field = readFunction(ctx);
+      app.*f->field = ReadFunction(ctx);
       const bool testable = f->field == &handler::Application::Decoder || f->field == &handler::Application::Encoder;
       Result<bool> skip = c.flags().GetBool("skip-test");
       if (testable && !(skip.ok() && *skip) && WantsTest()) {
@@ -245,8 +243,7 @@ void PayloadFormatSetRun(Invocation& c) {
   util::CloseConn(conn);
 }
 
-void RegisterRun(Invocation& c) {
-  AssertArgsLength(c, 0, 0);
+void RegisterRun(Invocation&) {
   const std::string app_id = util::GetAppID(*ctx);
   auto [conn, manager] = util::GetHandlerManager(ctx, app_id);
   if (errors::Error err = manager->RegisterApplication(app_id)) {
@@ -256,8 +253,7 @@ void RegisterRun(Invocation& c) {
   util::CloseConn(conn);
 }
 
-void UnregisterRun(Invocation& c) {
-  AssertArgsLength(c, 0, 0);
+void UnregisterRun(Invocation&) {
   const std::string app_id = util::GetAppID(*ctx);
   if (!util::Confirm(format::Sprintf("Are you sure you want to unregister application %s?", app_id),
                      util::Stdin())) {

@@ -11,7 +11,9 @@
 #include "vynctl/cmd/account_common.h"
 #include "vynctl/cmd/commands.h"
 #include "vynctl/cmd/context.h"
+#include "vynctl/cmd/steps.h"
 #include "vynctl/util/console.h"
+#include "vynctl/util/session.h"
 #include "vynctl/util/table.h"
 
 namespace vyn::cmd {
@@ -63,13 +65,13 @@ namespace {
 void ClientsDelete(Invocation& c) {
   const std::string& name = c.args()[0];
   ctx = ctx->WithField("OAuthClientName", name);
-  Must(CurrentAccount().RemoveOAuthClient(name), "Failed to delete OAuth client");
+  Must(util::GetAccount(ctx).RemoveOAuthClient(name), "Failed to delete OAuth client");
   ctx->Info("OAuth client deleted successfully");
 }
 
 void ClientsEdit(Invocation& c) {
   const std::string& name = c.args()[0];
-  account::Account account = CurrentAccount();
+  account::Account account = util::GetAccount(ctx);
   ctx = ctx->WithField("OAuthClientName", name);
   ctx->Info("Retrieving OAuth client...");
   auto found = Must(account.FindOAuthClient(name), "Could not retrieve OAuth client");
@@ -78,12 +80,12 @@ void ClientsEdit(Invocation& c) {
 
   account::OAuthClient client = *found;
   bool changed = false;
-  std::string description = Must(c.flags().GetString("description"), "Flag error");
+  std::string description = FlagOrFatal<std::string>(c, "description", "Flag error");
   if (!description.empty()) {
     client.Description = description;
     changed = true;
   }
-  std::string uri = Must(c.flags().GetString("uri"), "Flag error");
+  std::string uri = FlagOrFatal<std::string>(c, "uri", "Flag error");
   if (!uri.empty()) {
     client.URI = uri;
     changed = true;
@@ -97,7 +99,7 @@ void ClientsEdit(Invocation& c) {
 }
 
 void ClientsList(Invocation&) {
-  auto clients = Must(CurrentAccount().ListOAuthClients(), "Failed to fetch the OAuth clients");
+  auto clients = Must(util::GetAccount(ctx).ListOAuthClients(), "Failed to fetch the OAuth clients");
   if (clients.empty()) {
     ctx->Info("You don't have any OAuth client");
     return;
@@ -114,16 +116,16 @@ void ClientsRequest(Invocation& c) {
   account::OAuthClient client;
   client.Name = c.args()[0];
   client.Description = c.args()[1];
-  client.URI = Must(c.flags().GetString("uri"), "Error with URI");
+  client.URI = FlagOrFatal<std::string>(c, "uri", "Error with URI");
   if (!TestCallbackURI(client.URI) && !util::Confirm("Are you sure the URI is correct? (y/N)")) {
     ctx->Info("Aborting");
     return;
   }
-  client.Scope = Must(c.flags().GetStringList("scope"), "Could not parse scope");
-  client.Grants = Must(c.flags().GetStringList("grants"), "Could not parse grants");
-  account::Account account = CurrentAccount();
+  client.Scope = FlagOrFatal<std::vector<std::string>>(c, "scope", "Could not parse scope");
+  client.Grants = FlagOrFatal<std::vector<std::string>>(c, "grants", "Could not parse grants");
+  account::Account account = util::GetAccount(ctx);
   Must(account.CreateOAuthClient(client), "Could not request OAuth Client");
-  ForceRefresh();
+  util::ForceRefreshToken(ctx);
   ctx->Info("OAuth client requested");
 }
 

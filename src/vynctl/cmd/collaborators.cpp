@@ -4,8 +4,9 @@
 
 #include "common/format/escape.h"
 #include "common/format/format.h"
-#include "vynctl/cmd/account_common.h"
 #include "vynctl/cmd/context.h"
+#include "vynctl/cmd/steps.h"
+#include "vynctl/util/session.h"
 
 namespace vyn::cmd {
 
@@ -138,7 +139,7 @@ void CollaboratorsAdd(const Member& m, Invocation& c) {
   const std::string& username = args[m.key_size];
   const std::vector<std::string> given(args.begin() + static_cast<std::ptrdiff_t>(m.key_size) + 1,
                                        args.end());
-  Account account = CurrentAccount();
+  Account account = util::GetAccount(ctx);
 
   std::vector<Right> rights;
   if (given.empty()) {
@@ -164,7 +165,7 @@ void CollaboratorsDelete(const Member& m, Invocation& c) {
   const auto& args = c.args();
   const Key key(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(m.key_size));
   const std::string& username = args[m.key_size];
-  Account account = CurrentAccount();
+  Account account = util::GetAccount(ctx);
   ctx->Infof("Removing %s's rights on %s...", username, m.object(key));
   Must(m.retract(account, key, username), "Could not delete user's " + m.kind + " rights");
   ctx->Info("Successfully deleted user's " + m.kind + " rights");

@@ -13,12 +13,13 @@
 //
 // A new group is one file here (every .cpp of this folder is compiled), one
 // line `VYN_COMMAND_GROUP(Gateways)` in commands.def, and, when it needs more
-// libraries, a `deps_<name>.cmake` that appends them to VYN_CMD_DEPS. Its
-// handlers log through `ctx` and check arguments with `AssertArgsLength`
-// (context.h), read settings with `util::GetString(util::setting::kAppID)`
-// (util/settings.h; every key is a row of util/known_settings.h), flags
-// with `c.flags()` (flags.h), and reach the account server through
-// `util::GetAccount(ctx)` (util/session.h).
+// libraries, a `deps_<name>.cmake` that appends them to VYN_CMD_DEPS. The
+// record's argument bounds are checked before its run step starts. Its
+// handlers log through `ctx` (context.h), read IDs, flags and results with
+// the shared steps (steps.h: `IDArgumentOrFatal`, `FlagOrFatal`, `Must`),
+// read settings with `util::GetString(util::setting::kAppID)`
+// (util/settings.h; every key is a row of util/known_settings.h), and reach
+// the account server through `util::GetAccount(ctx)` (util/session.h).
 //
 // The help output, the usage text and the `help` command are made from the
 // same records (help.h). Running a command line is `Execute` (execute.h).

@@ -10,6 +10,8 @@
 #include "vynctl/cmd/collaborators.h"
 #include "vynctl/cmd/commands.h"
 #include "vynctl/cmd/context.h"
+#include "vynctl/cmd/steps.h"
+#include "vynctl/util/session.h"
 #include "vynctl/util/table.h"
 
 namespace vyn::cmd {
@@ -37,14 +39,14 @@ log::Logger ComponentLogger(Invocation& c) {
 
 void ComponentsAdd(Invocation& c) {
   ctx = ComponentLogger(c);
-  Must(CurrentAccount().CreateComponent(c.args()[0], c.args()[1]), "Could not add component");
-  ForceRefresh();
+  Must(util::GetAccount(ctx).CreateComponent(c.args()[0], c.args()[1]), "Could not add component");
+  util::ForceRefreshToken(ctx);
   ctx->Info("Added network component");
 }
 
 void ComponentsInfo(Invocation& c) {
   ctx = ComponentLogger(c);
-  auto component = Must(CurrentAccount().FindComponent(c.args()[0], c.args()[1]), "Could not find component");
+  auto component = Must(util::GetAccount(ctx).FindComponent(c.args()[0], c.args()[1]), "Could not find component");
   ctx->Info("Found network component");
   std::cout << "\n";
   std::cout << "Component ID:   " << c.args()[1] << "\n";
@@ -58,7 +60,7 @@ void ComponentsInfo(Invocation& c) {
 }
 
 void ComponentsList(Invocation& c) {
-  auto components = Must(CurrentAccount().ListComponents(), "Could not get the list of network components");
+  auto components = Must(util::GetAccount(ctx).ListComponents(), "Could not get the list of network components");
   std::optional<std::string> type;
   if (!c.args().empty()) type = c.args()[0];
   for (const auto& section : ComponentSections(components, type)) {
@@ -74,7 +76,7 @@ void ComponentsList(Invocation& c) {
 
 void ComponentsToken(Invocation& c) {
   ctx = ComponentLogger(c);
-  auto token = Must(CurrentAccount().ComponentToken(c.args()[0], c.args()[1]), "Could not get component token");
+  auto token = Must(util::GetAccount(ctx).ComponentToken(c.args()[0], c.args()[1]), "Could not get component token");
   ctx->Info("Got component token");
   std::cout << "\n" << format::EscapeControlCharacters(token) << "\n\n" << std::flush;
 }

@@ -1,12 +1,12 @@
 // The process-wide logger of the command handlers and the argument check
-// every handler starts with.
+// that `Execute` runs with the bounds of a command's record before its run
+// step.
 //
 // `ctx` is made by the root pre-run step; before that it is a logger that
 // drops everything. A command may replace it for the rest of its run by a
 // derived logger that carries added fields:
 //
 //   ctx = ctx->WithField("AppID", app_id);
-//   AssertArgsLength(c, ArgBounds{1, 1});   // exactly one argument
 #pragma once
 
 #include "common/log/log.h"

@@ -1,19 +1,21 @@
 // The `devices` commands that change what the Handler holds or drive it:
-// `set` (a read-change-write of the whole device record, the changes made
-// by ApplyDeviceChanges), `delete` (after a confirmation) and `simulate`
-// (an uplink payload the Handler processes as if the device had sent it).
+// `set` (a read-change-write of the whole device record, its flags and
+// their changes the rows of devices_set.h), `delete` (after a confirmation)
+// and `simulate` (an uplink payload the Handler processes as if the device
+// had sent it).
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/format/format.h"
 #include "core/types/hex.h"
-#include "vynctl/cmd/account_common.h"
 #include "vynctl/cmd/commands.h"
 #include "vynctl/cmd/context.h"
-#include "vynctl/cmd/devices_records.h"
+#include "vynctl/cmd/devices_set.h"
 #include "vynctl/cmd/devices_steps.h"
+#include "vynctl/cmd/steps.h"
 #include "vynctl/util/app.h"
 #include "vynctl/util/connections.h"
 #include "vynctl/util/console.h"
@@ -37,56 +39,12 @@ constexpr const char* kDeleteExample =
     "  INFO Connecting with Handler...\n"
     "  INFO Deleted device                           AppID=test DevID=test\n";
 
-template <class T>
-T FlagValue(Result<T> r, const std::string& flag) {
-  return Must(std::move(r), "Failed to read " + flag + " flag");
-}
-
-// A coordinate within [-bound, bound], the bounds of a location argument;
-// anything else (NaN included) ends the run before the Handler is asked.
-float Coordinate(double value, int bound, const char* flag, const char* name) {
-  if (!(value >= -bound && value <= bound))
-    log::Fatal(ctx, format::Sprintf("Invalid %s: %s should be in range [-%d, %d]", flag, name, bound, bound));
-  return static_cast<float>(value);
-}
-
-// The flags of `devices set` as changes; ends the run when a value does not
-// fit its field.
-DeviceChanges ReadChanges(const FlagSet& flags) {
-  auto text = [&](const char* name) { return FlagValue(flags.GetString(name), name); };
-  auto boolean = [&](const char* name) { return FlagValue(flags.GetBool(name), name); };
-  auto list = [&](const char* name) { return FlagValue(flags.GetStringList(name), name); };
-  DeviceChanges c;
-  c.override_protection = boolean("override");
-  c.app_eui = text("app-eui");
-  c.dev_eui = text("dev-eui");
-  c.dev_addr = text("dev-addr");
-  c.nwk_s_key = text("nwk-s-key");
-  c.app_s_key = text("app-s-key");
-  c.app_key = text("app-key");
-  c.fcnt_up = FlagValue(flags.GetInt("fcnt-up"), "fcnt-up");
-  c.fcnt_down = FlagValue(flags.GetInt("fcnt-down"), "fcnt-down");
-  c.disable_fcnt_check = boolean("disable-fcnt-check");
-  c.enable_fcnt_check = boolean("enable-fcnt-check");
-  c.use_32bit_fcnt = boolean("32-bit-fcnt");
-  c.use_16bit_fcnt = boolean("16-bit-fcnt");
-  c.latitude = Coordinate(FlagValue(flags.GetFloat("latitude"), "latitude"), 90, "latitude", "Latitude");
-  c.longitude = Coordinate(FlagValue(flags.GetFloat("longitude"), "longitude"), 180, "longitude", "Longitude");
-  int64_t altitude = FlagValue(flags.GetInt("altitude"), "altitude");
-  if (altitude < std::numeric_limits<int32_t>::min() || altitude > std::numeric_limits<int32_t>::max())
-    log::Fatal(ctx, "Invalid altitude: " + std::to_string(altitude) + " does not fit in 32 bits");
-  c.altitude = static_cast<int32_t>(altitude);
-  c.description = text("description");
-  c.attr_set = list("attr-set");
-  c.attr_remove = list("attr-remove");
-  return c;
-}
-
 void SetRun(Invocation& c) {
-  AssertArgsLength(c, 1, 1);
-  const std::string dev_id = DeviceIDOrFatal(c, "Device ID");
+  const std::string dev_id = IDArgumentOrFatal(c, 0, "Device ID");
   const std::string app_id = util::GetAppID(*ctx);
-  const DeviceChanges changes = ReadChanges(c.flags());
+  DeviceChanges changes;
+  if (std::optional<FlagFailure> failure = ReadDeviceChanges(c.flags(), changes))
+    log::Fatal(ctx, failure->message, failure->err);
 
   auto [conn, manager] = util::GetHandlerManager(ctx, app_id);
   handler::Device device = DeviceToChangeOrFatal(conn, *manager, app_id, dev_id);
@@ -105,8 +63,7 @@ void SetRun(Invocation& c) {
 }
 
 void DeleteRun(Invocation& c) {
-  AssertArgsLength(c, 1, 1);
-  const std::string dev_id = DeviceIDOrFatal(c, "Device ID");
+  const std::string dev_id = IDArgumentOrFatal(c, 0, "Device ID");
   const std::string app_id = util::GetAppID(*ctx);
   if (!util::Confirm(format::Sprintf("Are you sure you want to delete device %s from application %s?", dev_id,
                                      app_id))) {
@@ -122,8 +79,7 @@ void DeleteRun(Invocation& c) {
 // Failures after the argument checks are logged at Error and end the run
 // normally.
 void SimulateRun(Invocation& c) {
-  AssertArgsLength(c, 2, 2);
-  const std::string dev_id = DeviceIDOrFatal(c, "Device ID");
+  const std::string dev_id = IDArgumentOrFatal(c, 0, "Device ID");
   const std::string app_id = util::GetAppID(*ctx);
 
   Result<uint64_t> port = c.flags().GetUint("port");
@@ -149,11 +105,6 @@ void SimulateRun(Invocation& c) {
   util::CloseConn(conn);
 }
 
-Flag TextFlag(const char* name, const char* help) { return Flag{.name = name, .help = help}; }
-Flag BoolFlag(const char* name, const char* help) {
-  return Flag{.name = name, .kind = FlagKind::Bool, .default_value = "false", .help = help};
-}
-
 }  // namespace
 
 void RegisterDevicesChange(Tree& tree) {
@@ -164,27 +115,7 @@ void RegisterDevicesChange(Tree& tree) {
   set.example = kSetExample;
   // The local app-eui is the device's new AppEUI. Bound to no setting, it
   // shadows the group's app-eui, so it never selects the application.
-  set.flags = {
-      BoolFlag("override", "Override protection against breaking changes"),
-      TextFlag("app-eui", "Set AppEUI"),
-      TextFlag("dev-eui", "Set DevEUI"),
-      TextFlag("dev-addr", "Set DevAddr"),
-      TextFlag("nwk-s-key", "Set NwkSKey"),
-      TextFlag("app-s-key", "Set AppSKey"),
-      TextFlag("app-key", "Set AppKey"),
-      Flag{.name = "fcnt-up", .kind = FlagKind::Int, .default_value = "-1", .help = "Set FCnt Up"},
-      Flag{.name = "fcnt-down", .kind = FlagKind::Int, .default_value = "-1", .help = "Set FCnt Down"},
-      BoolFlag("disable-fcnt-check", "Disable FCnt check"),
-      BoolFlag("enable-fcnt-check", "Enable FCnt check (default)"),
-      BoolFlag("32-bit-fcnt", "Use 32 bit FCnt (default)"),
-      BoolFlag("16-bit-fcnt", "Use 16 bit FCnt"),
-      Flag{.name = "latitude", .kind = FlagKind::Float, .default_value = "0", .help = "Set latitude"},
-      Flag{.name = "longitude", .kind = FlagKind::Float, .default_value = "0", .help = "Set longitude"},
-      Flag{.name = "altitude", .kind = FlagKind::Int, .default_value = "0", .help = "Set altitude"},
-      TextFlag("description", "Set Description"),
-      Flag{.name = "attr-set", .kind = FlagKind::TextList, .help = "Add a device attribute (key:value)"},
-      Flag{.name = "attr-remove", .kind = FlagKind::TextList, .help = "Remove device attribute"},
-  };
+  set.flags = DeviceSetCommandFlags();
   set.args = ArgBounds{1, 1};
   set.run = SetRun;
   tree.Add("devices", std::move(set));

@@ -6,7 +6,6 @@
 
 #include "vynctl/cmd/commands.h"
 #include "vynctl/cmd/context.h"
-#include "vynctl/cmd/devices_records.h"
 #include "vynctl/cmd/devices_steps.h"
 #include "vynctl/cmd/devices_view.h"
 #include "vynctl/util/app.h"
@@ -16,19 +15,14 @@ namespace vyn::cmd {
 namespace {
 
 void InfoRun(Invocation& c) {
-  AssertArgsLength(c, 1, 1);
-  const std::string dev_id = DeviceIDOrFatal(c, "Device ID");
+  const std::string dev_id = IDArgumentOrFatal(c, 0, "Device ID");
   const std::string app_id = util::GetAppID(*ctx);
 
   auto [conn, manager] = util::GetHandlerManager(ctx, app_id);
-  Result<handler::Device> device = manager->GetDevice(app_id, dev_id);
-  if (!device.ok()) {
-    util::CloseConn(conn);
-    log::Fatal(ctx, "Could not get existing device.", device.error());
-  }
+  const handler::Device device = DeviceOrFatal(conn, *manager, app_id, dev_id);
   const std::string layout = c.flags().GetString("format").value_or("hex");
   ctx->Info("Found device");
-  std::cout << DeviceInfoText(*device, layout) << std::flush;
+  std::cout << DeviceInfoText(device, layout) << std::flush;
   util::CloseConn(conn);
 }
 

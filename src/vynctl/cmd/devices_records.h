@@ -1,9 +1,9 @@
 // The device records the `devices` commands send to the Handler, built from
-// arguments and flags: a new over-the-air device, the on-join template, the
-// personalised (ABP) form of a fetched device and the changes of
-// `devices set`; and the checks that a record fetched to be changed and
-// sent back is the one asked for. Pure functions on records; the commands
-// do the I/O.
+// arguments: a new over-the-air device, the on-join template and the
+// personalised (ABP) form of a fetched device (the changes of `devices set`
+// are in devices_set.h); and the checks that a record fetched to be changed
+// and sent back is the one asked for. Pure functions on records; the
+// commands do the I/O.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +16,6 @@
 #include "core/types/identifiers.h"
 
 namespace vyn::cmd {
-
-// A device ID (or prefix) as the commands use it: lower-cased, then checked
-// by NotEmptyAndValidID under `name`. Returns the ID or the check's error.
-Result<std::string> DeviceIDArgument(std::string_view arg, std::string_view name);
 
 // No error when the Handler's answer `device` is device `dev_id` of
 // application `app_id`; otherwise an error naming what was asked and what came, so that a command
@@ -52,39 +48,5 @@ std::vector<std::string> PersonalizeUsages(const protocol::lorawan::Device& lora
 // session keys and both counters back to 0; everything else kept.
 void Personalize(protocol::lorawan::Device& lora, const types::DevAddr& addr, const types::NwkSKey& nwk_s_key,
                  const types::AppSKey& app_s_key);
-
-// The flags of `devices set`, each at its default when not given.
-struct DeviceChanges {
-  bool override_protection = false;
-  std::string app_eui, dev_eui, dev_addr, nwk_s_key, app_s_key, app_key;
-  int64_t fcnt_up = -1, fcnt_down = -1;
-  bool disable_fcnt_check = false, enable_fcnt_check = false;
-  bool use_32bit_fcnt = false, use_16bit_fcnt = false;
-  float latitude = 0, longitude = 0;
-  int32_t altitude = 0;
-  std::string description;
-  std::vector<std::string> attr_set, attr_remove;
-};
-
-// How applying changes went: `refused` is set when an identifier flag was
-// refused for want of the override (nothing is to be sent then); `fatal`
-// holds the fatal message of a bad value; `warnings` and `errors` are the
-// lines to log, in order.
-struct ChangeOutcome {
-  std::vector<std::string> warnings;
-  std::vector<std::string> errors;
-  bool refused = false;
-  std::string fatal;
-};
-
-// The fatal message of a LoRaWAN change asked of a device that has no
-// LoRaWAN record.
-inline constexpr const char* kNotLoRaWANDevice =
-    "Device is not a LoRaWAN device: its LoRaWAN properties cannot be changed";
-
-// Applies `changes` to `device` in the fixed order of `devices set`. A
-// LoRaWAN field asked of a device without a LoRaWAN record is refused with
-// `kNotLoRaWANDevice` as the fatal message before anything is changed.
-ChangeOutcome ApplyDeviceChanges(handler::Device& device, const DeviceChanges& changes);
 
 }  // namespace vyn::cmd

@@ -10,11 +10,11 @@
 
 #include "common/pseudorandom/pseudorandom.h"
 #include "common/random/random.h"
-#include "vynctl/cmd/account_common.h"
 #include "vynctl/cmd/commands.h"
 #include "vynctl/cmd/context.h"
 #include "vynctl/cmd/devices_records.h"
 #include "vynctl/cmd/devices_steps.h"
+#include "vynctl/cmd/steps.h"
 #include "vynctl/util/app.h"
 #include "vynctl/util/connections.h"
 #include "vynctl/util/location.h"
@@ -76,8 +76,7 @@ T GivenOrGenerated(const Invocation& c, size_t index, const char* name, Parse pa
 }
 
 void RegisterRun(Invocation& c) {
-  AssertArgsLength(c, 1, 4);
-  const std::string dev_id = DeviceIDOrFatal(c, "Device ID");
+  const std::string dev_id = IDArgumentOrFatal(c, 0, "Device ID");
   const std::string app_id = util::GetAppID(*ctx);
   const types::AppEUI app_eui = util::GetAppEUI(*ctx);
   const auto dev_eui = GivenOrGenerated<types::DevEUI>(c, 1, "DevEUI", types::ParseDevEUI, RandomDevEUI);
@@ -123,8 +122,7 @@ std::string OnJoinAccessKey(const std::string& app_id) {
 }
 
 void RegisterOnJoinRun(Invocation& c) {
-  AssertArgsLength(c, 1, 2);
-  const std::string prefix = DeviceIDOrFatal(c, "Device ID Prefix");
+  const std::string prefix = IDArgumentOrFatal(c, 0, "Device ID Prefix");
   if (prefix.size() > kMaxOnJoinPrefix)
     log::Fatal(ctx, "Device ID Prefix is too long for on-join registration. The maximum length is 19.");
   const std::string app_id = util::GetAppID(*ctx);
@@ -148,8 +146,7 @@ void RegisterOnJoinRun(Invocation& c) {
 }
 
 void PersonalizeRun(Invocation& c) {
-  AssertArgsLength(c, 1, 3);
-  const std::string dev_id = DeviceIDOrFatal(c, "Device ID");
+  const std::string dev_id = IDArgumentOrFatal(c, 0, "Device ID");
   const std::string app_id = util::GetAppID(*ctx);
   const auto nwk_s_key =
       GivenOrGenerated<types::NwkSKey>(c, 1, "NwkSKey", types::ParseNwkSKey, RandomKey<types::NwkSKey>);

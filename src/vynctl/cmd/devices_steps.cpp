@@ -5,11 +5,7 @@
 
 namespace vyn::cmd {
 
-std::string DeviceIDOrFatal(const Invocation& c, std::string_view name) {
-  Result<std::string> id = DeviceIDArgument(c.args()[0], name);
-  if (!id.ok()) log::Fatal(ctx, id.error().Text());
-  return *id;
-}
+std::string DeviceIDOrFatal(const Invocation& c, std::string_view name) { return IDArgumentOrFatal(c, 0, name); }
 
 namespace {
 
@@ -20,6 +16,13 @@ namespace {
 
 }  // namespace
 
+handler::Device DeviceOrFatal(const util::ConnPtr& conn, handlerclient::ManagerClient& manager,
+                              const std::string& app_id, const std::string& dev_id) {
+  Result<handler::Device> device = manager.GetDevice(app_id, dev_id);
+  if (!device.ok()) CloseAndFail(conn, "Could not get existing device.", device.error());
+  return std::move(*device);
+}
+
 handler::EncodedDevices DevicesOrFatal(const util::ConnPtr& conn, handlerclient::ManagerClient& manager,
                                        const std::string& app_id, const std::string& message) {
   handler::EncodedDevices devices;
@@ -29,11 +32,10 @@ handler::EncodedDevices DevicesOrFatal(const util::ConnPtr& conn, handlerclient:
 
 handler::Device DeviceToChangeOrFatal(const util::ConnPtr& conn, handlerclient::ManagerClient& manager,
                                       const std::string& app_id, const std::string& dev_id) {
-  Result<handler::Device> device = manager.GetDevice(app_id, dev_id);
-  if (!device.ok()) CloseAndFail(conn, "Could not get existing device.", device.error());
-  if (errors::Error err = CheckAnsweredDevice(*device, app_id, dev_id))
+  handler::Device device = DeviceOrFatal(conn, manager, app_id, dev_id);
+  if (errors::Error err = CheckAnsweredDevice(device, app_id, dev_id))
     CloseAndFail(conn, "Could not get existing device.", err);
-  return std::move(*device);
+  return device;
 }
 
 handler::EncodedDevices DevicesToChangeOrFatal(const util::ConnPtr& conn, handlerclient::ManagerClient& manager,

@@ -54,7 +54,6 @@ void PrintMetadata(const std::string& type, const discovery::Announcement& a) {
 }
 
 void DiscoverRun(Invocation& c) {
-  AssertArgsLength(c, 1, 1);
   std::string type = c.args()[0];
   while (!type.empty() && type.back() == 's') type.pop_back();
   if (type == "broker") {

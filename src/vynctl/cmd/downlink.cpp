@@ -7,14 +7,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/validation.h"
 #include "common/format/format.h"
 #include "core/types/hex.h"
-#include "utils/ascii/ascii.h"
-#include "vynctl/cmd/account_common.h"
 #include "vynctl/cmd/commands.h"
 #include "vynctl/cmd/context.h"
 #include "vynctl/cmd/help.h"
+#include "vynctl/cmd/steps.h"
 #include "vynctl/util/app.h"
 #include "vynctl/util/mqtt.h"
 
@@ -31,11 +29,6 @@ constexpr const char* kDownlinkExample =
     "  INFO Connecting to MQTT...\n"
     "  INFO Connected to MQTT\n"
     "  INFO Enqueued downlink                        AppID=test DevID=test\n";
-
-template <class T>
-T FlagValue(Result<T> r, const char* flag) {
-  return Must(std::move(r), std::string("Failed to read ") + flag + " flag");
-}
 
 // Why a payload argument does not fit the chosen form: the fatal line and
 // its error.
@@ -67,17 +60,15 @@ std::optional<PayloadError> SetPayload(types::DownlinkMessage& message, const st
 }
 
 void DownlinkRun(Invocation& c) {
-  AssertArgsLength(c, 2, 2);
   std::string app_id = util::GetAppID(*ctx);
   ctx = ctx->WithField("AppID", app_id);
-  const std::string dev_id = ascii::ToLower(c.args()[0]);
-  if (errors::Error err = api::NotEmptyAndValidID(dev_id, "Device ID")) log::Fatal(ctx, err.Text());
+  const std::string dev_id = IDArgumentOrFatal(c, 0, "Device ID");
   ctx = ctx->WithField("DevID", dev_id);
 
-  bool json = FlagValue(c.flags().GetBool("json"), "json");
-  int64_t fport = FlagValue(c.flags().GetInt("fport"), "fport");
-  bool confirmed = FlagValue(c.flags().GetBool("confirmed"), "confirmed");
-  std::string access_key = FlagValue(c.flags().GetString("access-key"), "access-key");
+  const bool json = FlagOrFatal<bool>(c, "json");
+  const int64_t fport = FlagOrFatal<int64_t>(c, "fport");
+  const bool confirmed = FlagOrFatal<bool>(c, "confirmed");
+  const std::string access_key = FlagOrFatal<std::string>(c, "access-key");
   // A port outside the byte would go out wrapped (256 as 0, the MAC-command
   // port), so it is refused before anything is connected or sent.
   if (fport < 0 || fport > 255) {

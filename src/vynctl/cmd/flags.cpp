@@ -174,6 +174,23 @@ bool FlagSet::Changed(std::string_view name) const {
   return it != flags_.end() && it->second->changed;
 }
 
+bool FlagSet::IsDefault(std::string_view name) const {
+  auto it = flags_.find(std::string(name));
+  if (it == flags_.end()) return false;
+  const State& value = *it->second;
+  State default_value;
+  SetFromText(default_value, value.spec->default_value);
+  switch (value.spec->kind) {
+    case FlagKind::Text: return value.text == default_value.text;
+    case FlagKind::Bool: return value.boolean == default_value.boolean;
+    case FlagKind::Int: return value.integer == default_value.integer;
+    case FlagKind::Uint: return value.unsigned_integer == default_value.unsigned_integer;
+    case FlagKind::Float: return value.number == default_value.number;
+    case FlagKind::TextList: return value.list == default_value.list;
+  }
+  return false;
+}
+
 Result<const FlagSet::State*> FlagSet::Lookup(std::string_view name, FlagKind kind) const {
   auto it = flags_.find(std::string(name));
   if (it == flags_.end()) return errors::New("flag accessed but not defined: " + std::string(name));

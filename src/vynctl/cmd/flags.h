@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "utils/errors/result.h"
@@ -38,6 +39,10 @@ class FlagSet {
   bool Has(std::string_view name) const { return flags_.count(std::string(name)) > 0; }
   // True when the flag was given on the command line.
   bool Changed(std::string_view name) const;
+  // True when the flag's value is its default, whether given or not
+  // ("--fcnt-up=-1" for a default of -1); false for a flag the set does not
+  // have.
+  bool IsDefault(std::string_view name) const;
 
   // The flag's value. Fails with "flag accessed but not defined: NAME" for a
   // flag the command does not have, and with "trying to get KIND value of
@@ -48,6 +53,9 @@ class FlagSet {
   Result<uint64_t> GetUint(std::string_view name) const;
   Result<double> GetFloat(std::string_view name) const;
   Result<std::vector<std::string>> GetStringList(std::string_view name) const;
+  // The getter of the value type: Get<bool>("json") is GetBool("json").
+  template <class T>
+  Result<T> Get(std::string_view name) const;
 
   // Replaces a flag's value without marking it as given; the settings that
   // the flag is bound to see it as the flag's default once `BindSettings`
@@ -77,6 +85,24 @@ class FlagSet {
   // Kept at stable addresses: CLI11 writes into them while parsing.
   std::map<std::string, std::unique_ptr<State>> flags_;
 };
+
+template <class T>
+Result<T> FlagSet::Get(std::string_view name) const {
+  if constexpr (std::is_same_v<T, std::string>) {
+    return GetString(name);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return GetBool(name);
+  } else if constexpr (std::is_same_v<T, int64_t>) {
+    return GetInt(name);
+  } else if constexpr (std::is_same_v<T, uint64_t>) {
+    return GetUint(name);
+  } else if constexpr (std::is_same_v<T, double>) {
+    return GetFloat(name);
+  } else {
+    static_assert(std::is_same_v<T, std::vector<std::string>>, "no flag kind holds values of this type");
+    return GetStringList(name);
+  }
+}
 
 // "string", "bool", "int", "uint", "float", "strings": the kind as help shows it.
 std::string_view KindName(FlagKind kind);

@@ -1,5 +1,5 @@
 // The integer flags at the bounds of their kinds: what is taken, and what
-// is refused with the flag parse error.
+// is refused with the flag parse error; whether a value is the default.
 #include "vynctl/cmd/flags.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +96,50 @@ TEST(IntegerFlags, DefaultsAndTheLastOfRepeatedValues) {
   EXPECT_TRUE(given.Changed("n"));
   FlagSet last_bad({&kSigned});
   EXPECT_EQ(last_bad.Parse({"--n=12", "--n=x"}).Text(), Refusal(kSigned, "x"));
+}
+
+TEST(FlagDefaults, AValueIsTheDefaultWhateverWasGiven) {
+  const Flag text{.name = "text"};
+  const Flag on{.name = "on", .kind = FlagKind::Bool, .default_value = "false"};
+  const Flag number{.name = "number", .kind = FlagKind::Float, .default_value = "0"};
+  const Flag list{.name = "list", .kind = FlagKind::TextList};
+  struct Case {
+    std::vector<std::string> tokens;
+    std::string name;
+    bool is_default;
+  };
+  const Case cases[] = {
+      {{}, "n", true},
+      {{"--n=-1"}, "n", true},
+      {{"--n=-0x1"}, "n", true},
+      {{"--n=0"}, "n", false},
+      {{"--u=01"}, "u", true},
+      {{"--u=2"}, "u", false},
+      {{"--text="}, "text", true},
+      {{"--text=a"}, "text", false},
+      {{"--on=false"}, "on", true},
+      {{"--on"}, "on", false},
+      {{"--number=-0"}, "number", true},
+      {{"--number=1e-3"}, "number", false},
+      {{"--number=nan"}, "number", false},
+      {{"--list="}, "list", true},
+      {{"--list=a"}, "list", false},
+      {{}, "missing", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.tokens) + " " + c.name);
+    FlagSet flags({&kSigned, &kUnsigned, &text, &on, &number, &list});
+    ASSERT_OK(flags.Parse(c.tokens));
+    EXPECT_EQ(flags.IsDefault(c.name), c.is_default);
+  }
+}
+
+TEST(FlagDefaults, TheTypedGetterIsTheGetterOfTheKind) {
+  FlagSet flags({&kSigned, &kUnsigned});
+  ASSERT_OK(flags.Parse({"--n=7"}));
+  EXPECT_EQ(flags.Get<int64_t>("n").value(), 7);
+  EXPECT_EQ(flags.Get<uint64_t>("u").value(), 1u);
+  EXPECT_EQ(flags.Get<std::string>("n").error().Text(), "trying to get string value of flag of type int");
 }
 
 }  // namespace

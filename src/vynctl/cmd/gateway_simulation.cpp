@@ -15,9 +15,9 @@
 #include "api/router/routerclient/routerclient.h"
 #include "core/types/hex.h"
 #include "core/types/identifiers.h"
-#include "vynctl/cmd/account_common.h"
 #include "vynctl/cmd/commands.h"
 #include "vynctl/cmd/context.h"
+#include "vynctl/cmd/steps.h"
 #include "vynctl/util/connections.h"
 #include "vynctl/util/frames.h"
 #include "vynctl/util/session.h"
@@ -131,7 +131,6 @@ class SimulatedGateway {
 };
 
 void UplinkRun(Invocation& c) {
-  AssertArgsLength(c, 4, 5);
   const std::vector<std::string>& args = c.args();
   types::DevAddr dev_addr = FixedFromHex<types::DevAddr>(args[0], "Invalid DevAddr");
   types::NwkSKey nwk_s_key = Must(types::ParseNwkSKey(args[1]), "Invalid NwkSKey");
@@ -139,8 +138,8 @@ void UplinkRun(Invocation& c) {
   int64_t fcnt = Must(ParseCounter(args[3]), "Invalid FCnt");
   std::vector<uint8_t> payload;
   if (args.size() > 4) payload = Must(types::ParseHEX(args[4], args[4].size() / 2), "Invalid Payload");
-  bool confirmed = Must(c.flags().GetBool("confirmed"), "Failed to read confirmed flag");
-  bool ack = Must(c.flags().GetBool("ack"), "Failed to read ack flag");
+  const bool confirmed = FlagOrFatal<bool>(c, "confirmed");
+  const bool ack = FlagOrFatal<bool>(c, "ack");
 
   // The frame is built before the Router is contacted, so a payload that
   // cannot be sent ends the run with nothing sent.
@@ -168,7 +167,6 @@ void UplinkRun(Invocation& c) {
 }
 
 void JoinRun(Invocation& c) {
-  AssertArgsLength(c, 4, 4);
   const std::vector<std::string>& args = c.args();
   types::AppEUI app_eui = Must(types::ParseAppEUI(args[0]), "Could not parse AppEUI");
   types::DevEUI dev_eui = Must(types::ParseDevEUI(args[1]), "Could not parse DevEUI");

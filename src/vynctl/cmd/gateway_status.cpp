@@ -6,13 +6,13 @@
 
 #include "accountlib/util/time.h"
 #include "api/router/status.h"
-#include "api/validation.h"
 #include "common/format/format.h"
 #include "utils/ascii/ascii.h"
 #include "utils/errors/errors.h"
 #include "vynctl/cmd/account_common.h"
 #include "vynctl/cmd/commands.h"
 #include "vynctl/cmd/context.h"
+#include "vynctl/cmd/steps.h"
 #include "vynctl/util/connections.h"
 #include "vynctl/util/console.h"
 #include "vynctl/util/session.h"
@@ -38,9 +38,7 @@ std::string Joined(const std::vector<std::string>& list) {
 }
 
 void StatusRun(Invocation& c) {
-  AssertArgsLength(c, 1, 1);
-  const std::string id = ascii::ToLower(c.args()[0]);
-  if (errors::Error err = api::NotEmptyAndValidID(id, "Gateway ID")) log::Fatal(ctx, err.Text());
+  const std::string id = IDArgumentOrFatal(c, 0, "Gateway ID");
 
   auto [conn, manager] = util::GetRouterManager(ctx);
   ctx = ctx->WithField("GatewayID", id);

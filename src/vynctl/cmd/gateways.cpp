@@ -7,13 +7,14 @@
 
 #include "common/format/escape.h"
 #include "common/format/format.h"
-#include "utils/ascii/ascii.h"
 #include "vynctl/cmd/account_common.h"
 #include "vynctl/cmd/collaborators.h"
 #include "vynctl/cmd/commands.h"
 #include "vynctl/cmd/context.h"
+#include "vynctl/cmd/steps.h"
 #include "vynctl/util/console.h"
 #include "vynctl/util/location.h"
+#include "vynctl/util/session.h"
 #include "vynctl/util/table.h"
 
 namespace vyn::cmd {
@@ -30,29 +31,22 @@ std::optional<bool> Visibility(const FlagSet& flags, const std::string& what) {
   return v;
 }
 
-// The ID of the command's first argument, lower-cased and checked.
-std::string GatewayID(Invocation& c) {
-  std::string id = ascii::ToLower(c.args()[0]);
-  if (Error err = CheckID(id, "Gateway ID")) log::Fatal(ctx, err.Text());
-  return id;
-}
-
 void GatewaysDelete(Invocation& c) {
-  const std::string id = GatewayID(c);
-  Must(CurrentAccount().DeleteGateway(id), "Could not delete gateway");
+  const std::string id = IDArgumentOrFatal(c, 0, "Gateway ID");
+  Must(util::GetAccount(ctx).DeleteGateway(id), "Could not delete gateway");
   ctx->WithField("Gateway ID", id)->Info("Deleted gateway");
 }
 
 void GatewaysEdit(Invocation& c) {
-  const std::string id = GatewayID(c);
+  const std::string id = IDArgumentOrFatal(c, 0, "Gateway ID");
   auto edits = Must(GatewayEditsFromFlags(c.flags()), "Invalid location");
-  Must(CurrentAccount().EditGateway(id, edits), "Failure editing gateway");
+  Must(util::GetAccount(ctx).EditGateway(id, edits), "Failure editing gateway");
   ctx->WithField("Gateway ID", id)->Info("Edited gateway");
 }
 
 void GatewaysInfo(Invocation& c) {
-  const std::string id = GatewayID(c);
-  auto found = CurrentAccount().FindGateway(id);
+  const std::string id = IDArgumentOrFatal(c, 0, "Gateway ID");
+  auto found = util::GetAccount(ctx).FindGateway(id);
   if (!found.ok()) {
     ctx = ctx->WithField("id", id);
     log::Fatal(ctx, "Could not find gateway", found.error());
@@ -90,7 +84,7 @@ void GatewaysList(Invocation&) {
   // Each gateway becomes its row as it is read; only the rows are kept.
   util::Table table({"", "ID", "Activated", "Frequency Plan", "Coordinates"});
   size_t count = 0;
-  Must(CurrentAccount().ListGateways([&](account::Gateway&& gw) {
+  Must(util::GetAccount(ctx).ListGateways([&](account::Gateway&& gw) {
     table.AddRow({std::to_string(++count), std::move(gw.ID), gw.Activated ? "true" : "false",
                   std::move(gw.FrequencyPlan), CoordinatesText(gw.AntennaLocation.get())});
   }),
@@ -99,22 +93,22 @@ void GatewaysList(Invocation&) {
 }
 
 void GatewaysRegister(Invocation& c) {
-  const std::string id = GatewayID(c);
+  const std::string id = IDArgumentOrFatal(c, 0, "Gateway ID");
   const std::string& plan = c.args()[1];
   account::GatewaySettings settings;
   if (c.args().size() == 3) {
     settings.AntennaLocation =
         std::make_shared<account::Location>(Must(util::ParseLocation(c.args()[2]), "Invalid location"));
   }
-  auto gw = Must(CurrentAccount().RegisterGateway(id, plan, settings), "Could not register gateway");
-  ForceRefresh();
+  auto gw = Must(util::GetAccount(ctx).RegisterGateway(id, plan, settings), "Could not register gateway");
+  util::ForceRefreshToken(ctx);
   ctx->WithField("Gateway ID", gw.ID)->Info("Registered Gateway");
 }
 
 void GatewaysToken(Invocation& c) {
-  const std::string id = GatewayID(c);
+  const std::string id = IDArgumentOrFatal(c, 0, "Gateway ID");
   ctx = ctx->WithField("id", id);
-  auto token = Must(CurrentAccount().GetGatewayToken(id), "Could not get gateway token");
+  auto token = Must(util::GetAccount(ctx).GetGatewayToken(id), "Could not get gateway token");
   if (token.AccessToken.empty()) log::Fatal(ctx, "Gateway token was empty");
   ctx->Info("Got gateway token");
   std::cout << "\n" << format::EscapeControlCharacters(token.AccessToken) << "\n\n";

@@ -4,12 +4,12 @@
 #include <string>
 
 #include "api/health/health.h"
-#include "api/validation.h"
 #include "common/format/format.h"
 #include "utils/ascii/ascii.h"
 #include "utils/errors/errors.h"
 #include "vynctl/cmd/commands.h"
 #include "vynctl/cmd/context.h"
+#include "vynctl/cmd/steps.h"
 #include "vynctl/util/connections.h"
 #include "vynctl/util/session.h"
 
@@ -17,13 +17,11 @@ namespace vyn::cmd {
 namespace {
 
 void CheckRun(Invocation& c) {
-  AssertArgsLength(c, 2, 2);
   const std::string type = ascii::ToLower(c.args()[0]);
   if (type != "broker" && type != "router" && type != "handler") {
     log::Fatal(ctx, format::Sprintf("Service type %s unknown", type));
   }
-  const std::string id = ascii::ToLower(c.args()[1]);
-  if (errors::Error err = api::NotEmptyAndValidID(id, "Service ID")) log::Fatal(ctx, err.Text());
+  const std::string id = IDArgumentOrFatal(c, 1, "Service ID");
 
   util::ConnPtr discovery_conn;
   auto conn = util::DialAnnounced(ctx, type, id, format::Sprintf("Could not get %s %s", type, id),

@@ -4,10 +4,12 @@
 #include <iostream>
 
 #include "common/format/format.h"
-#include "vynctl/cmd/account_common.h"
 #include "vynctl/cmd/applications.h"
 #include "vynctl/cmd/context.h"
+#include "vynctl/cmd/steps.h"
+#include "vynctl/util/app.h"
 #include "vynctl/util/input.h"
+#include "vynctl/util/session.h"
 #include "vynctl/util/table.h"
 
 namespace vyn::cmd {
@@ -25,7 +27,7 @@ int AskNumber(size_t count) {
 }
 
 void ApplicationsSelect(Invocation& c) {
-  account::Account account = CurrentAccount();
+  account::Account account = util::GetAccount(ctx);
   auto apps = Must(account.ListApplications(), "Could not select applications");
   const std::string wanted_id = c.args().empty() ? "" : c.args()[0];
   types::AppEUI wanted_eui;
@@ -79,7 +81,7 @@ void ApplicationsSelect(Invocation& c) {
     eui = euis[static_cast<size_t>(eui_index)];
   }
 
-  SelectApp(app.ID, eui);
+  util::SetApp(*ctx, app.ID, eui);
   ctx->WithFields({{"AppID", app.ID}, {"AppEUI", eui}})->Info("Updated configuration");
 }
 

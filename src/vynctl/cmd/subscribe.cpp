@@ -12,9 +12,9 @@
 
 #include "common/format/format.h"
 #include "core/types/hex.h"
-#include "vynctl/cmd/account_common.h"
 #include "vynctl/cmd/commands.h"
 #include "vynctl/cmd/context.h"
+#include "vynctl/cmd/steps.h"
 #include "vynctl/util/console.h"
 #include "vynctl/util/mqtt.h"
 #include "vynctl/util/session.h"
@@ -79,8 +79,7 @@ sigset_t StopSignals() {
 }
 
 void SubscribeRun(Invocation& c) {
-  std::string access_key =
-      Must(c.flags().GetString("access-key"), "Failed to read access-key flag");
+  const std::string access_key = FlagOrFatal<std::string>(c, "access-key");
   util::GetAccount(ctx);
 
   std::unique_ptr<mqtt::Client> client = util::GetMQTT(ctx, access_key);

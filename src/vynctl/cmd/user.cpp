@@ -12,11 +12,13 @@
 #include "accountlib/tokens/tokens.h"
 #include "common/format/format.h"
 #include "utils/errors/system.h"
-#include "vynctl/cmd/account_common.h"
 #include "vynctl/cmd/commands.h"
 #include "vynctl/cmd/context.h"
 #include "vynctl/cmd/password.h"
+#include "vynctl/cmd/steps.h"
 #include "vynctl/util/console.h"
+#include "vynctl/util/identity.h"
+#include "vynctl/util/session.h"
 #include "vynctl/util/settings.h"
 
 namespace vyn::cmd {
@@ -33,7 +35,7 @@ std::string ExpiryText(int64_t unix_seconds) {
 }
 
 void User(Invocation&) {
-  account::Account account = CurrentAccount();
+  account::Account account = util::GetAccount(ctx);
   auto profile = Must(account.Profile(), "Could not get user profile");
   ctx->Info("Found user profile:");
   std::cout << "\n";
@@ -49,7 +51,7 @@ void User(Invocation&) {
   util::PrintKV("Email", profile.Email);
   std::cout << "\n" << std::flush;
 
-  oauth::Token token = CurrentToken();
+  oauth::Token token = Must(util::GetTokenSource(ctx).Token(), "Could not get access token");
   auto claims = Must(claims::FromTokenWithoutValidation(token.AccessToken), "Could not parse token");
   if (claims.ExpiresAt == 0) return;
   const std::string when = ExpiryText(claims.ExpiresAt);
@@ -61,18 +63,18 @@ void User(Invocation&) {
 }
 
 void UserLogin(Invocation& c) {
-  auto token = Must(LoginWithCode(c.args()[0]), "Login failed");
+  auto token = Must(util::Login(ctx, c.args()[0]), "Login failed");
   // The new token has no scoped tokens yet, and this one request needs none.
   auto manager = tokens::HTTPManager("", token.AccessToken, tokens::NullStore());
   account::Account account = account::Account::New(util::GetString(util::setting::kAuthServer));
-  account.WithHeader("User-Agent", UserAgent());
+  account.WithHeader("User-Agent", util::GetUserAgent());
   account.WithAuth(auth::AccessTokenWithManager(token.AccessToken, manager));
   auto profile = Must(account.Profile(), "Could not get user profile");
   ctx->Infof("Successfully logged in as %s (%s)", profile.Username, profile.Email);
 }
 
 void UserLogout(Invocation&) {
-  Error err = LogoutUser();
+  Error err = util::Logout();
   if (!err) return;
   if (errors::IsNotExist(err)) {
     ctx->Info("You were not logged in");
@@ -90,7 +92,7 @@ void UserRegister(Invocation& c) {
   if (!password.ok()) log::Fatal(ctx, password.error().Text());
 
   account::Account account = account::Account::New(util::GetString(util::setting::kAuthServer));
-  account.WithHeader("User-Agent", UserAgent());
+  account.WithHeader("User-Agent", util::GetUserAgent());
   // The password is sent and never logged: the error of a refused
   // registration is the server's answer, which does not hold it.
   Must(account.RegisterUser(username, email, *password), "Could not register user");

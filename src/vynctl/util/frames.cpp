@@ -12,13 +12,13 @@ namespace vyn::util {
 
 namespace {
 
-lorawan::AES128Key codecKey(const std::array<uint8_t, 16>& key) {
+lorawan::AES128Key CodecKey(const std::array<uint8_t, 16>& key) {
   lorawan::AES128Key out;
   out.bytes = key;
   return out;
 }
 
-lorawan::DevAddr codecAddr(const types::DevAddr& addr) {
+lorawan::DevAddr CodecAddr(const types::DevAddr& addr) {
   lorawan::DevAddr out;
   out.bytes = addr.Array();
   return out;
@@ -26,16 +26,17 @@ lorawan::DevAddr codecAddr(const types::DevAddr& addr) {
 
 }  // namespace
 
-void Message::SetDevice(const types::DevAddr& addr, const types::NwkSKey& nwk, const types::AppSKey& app) {
-  devAddr = addr;
-  nwkSKey = nwk;
-  appSKey = app;
+void Message::SetDevice(const types::DevAddr& dev_addr, const types::NwkSKey& nwk_s_key,
+                        const types::AppSKey& app_s_key) {
+  dev_addr_ = dev_addr;
+  nwk_s_key_ = nwk_s_key;
+  app_s_key_ = app_s_key;
 }
 
-void Message::SetMessage(bool isConfirmed, bool isAck, int64_t fCnt, std::vector<uint8_t> payload) {
-  confirmed = isConfirmed;
-  ack = isAck;
-  FCnt = fCnt;
+void Message::SetMessage(bool is_confirmed, bool is_ack, int64_t fcnt, std::vector<uint8_t> payload) {
+  confirmed = is_confirmed;
+  ack = is_ack;
+  FCnt = fcnt;
   Payload = std::move(payload);
 }
 
@@ -43,7 +44,7 @@ Result<std::vector<uint8_t>> Message::Bytes() {
   if (FPort == 0 && !Payload.empty()) FPort = 1;
 
   auto mac = std::make_unique<lorawan::MACPayload>();
-  mac->FHDR.DevAddr = codecAddr(devAddr);
+  mac->FHDR.DevAddr = CodecAddr(dev_addr_);
   mac->FHDR.FCtrl.ACK = ack;
   mac->FHDR.FCnt = static_cast<uint32_t>(FCnt);
   mac->FPort = static_cast<uint8_t>(FPort);
@@ -58,7 +59,7 @@ Result<std::vector<uint8_t>> Message::Bytes() {
   // the cipher or the MIC can fail here; such a frame must not go out with
   // its payload in the clear or without a MIC.
   if (errors::Error err = phy.EncryptFRMPayload(PayloadKey(static_cast<uint8_t>(FPort)))) return err;
-  if (errors::Error err = phy.SetMIC(codecKey(nwkSKey.Array()))) return err;
+  if (errors::Error err = phy.SetMIC(CodecKey(nwk_s_key_.Array()))) return err;
   Result<lorawan::Bytes> out = phy.MarshalBinary();
   if (!out.ok()) return out.error();
   return std::vector<uint8_t>(out->begin(), out->end());
@@ -67,7 +68,7 @@ Result<std::vector<uint8_t>> Message::Bytes() {
 lorawan::AES128Key Message::PayloadKey(uint8_t port) const {
   // Port 0 carries MAC commands, which LoRaWAN 1.0 encrypts with the
   // network session key; every other port carries application data.
-  return codecKey(port == 0 ? nwkSKey.Array() : appSKey.Array());
+  return CodecKey(port == 0 ? nwk_s_key_.Array() : app_s_key_.Array());
 }
 
 errors::Error Message::Unmarshal(const std::vector<uint8_t>& data) {
@@ -75,7 +76,7 @@ errors::Error Message::Unmarshal(const std::vector<uint8_t>& data) {
   // A frame that does not decode fails the MIC check below.
   (void)phy.UnmarshalBinary(data);
 
-  Result<bool> valid = phy.ValidateMIC(codecKey(nwkSKey.Array()));
+  Result<bool> valid = phy.ValidateMIC(CodecKey(nwk_s_key_.Array()));
   if (!valid.ok() || !*valid) return errors::New("Invalid MIC");
 
   auto* mac = phy.MACPayload.As<lorawan::MACPayload>();
@@ -112,7 +113,7 @@ std::vector<uint8_t> JoinRequestBytes(const types::AppEUI& app_eui, const types:
 
   lorawan::PHYPayload phy = message.PHYPayload();
   // A join request of three fixed-size fields always signs and encodes.
-  (void)phy.SetMIC(codecKey(app_key.Array()));
+  (void)phy.SetMIC(CodecKey(app_key.Array()));
   Result<lorawan::Bytes> out = phy.MarshalBinary();
   return out.ok() ? *out : std::vector<uint8_t>();
 }
@@ -131,7 +132,7 @@ Result<JoinedSession> ReadJoinAccept(router::DownlinkMessage& downlink, const ty
   if (message == nullptr || message->GetJoinAcceptPayload() == nullptr) return ErrNoJoinAccept();
 
   lorawan::PHYPayload phy = message->PHYPayload();
-  const lorawan::AES128Key key = codecKey(app_key.Array());
+  const lorawan::AES128Key key = CodecKey(app_key.Array());
   if (phy.DecryptJoinAcceptPayload(key)) return errors::New("Invalid MIC");
   // Without this check any bytes would pass for an answer of the network.
   Result<bool> valid = phy.ValidateMIC(key);

@@ -5,15 +5,15 @@
 // the network, checks its MIC with the same session and decrypts it.
 //
 //   Message m;
-//   m.SetDevice(devAddr, nwkSKey, appSKey);
-//   m.SetMessage(/*confirmed=*/false, /*ack=*/false, /*fCnt=*/2, {'t', 'e', 's', 't'});
+//   m.SetDevice(dev_addr, nwk_s_key, app_s_key);
+//   m.SetMessage(/*confirmed=*/false, /*ack=*/false, /*fcnt=*/2, {'t', 'e', 's', 't'});
 //   Result<std::vector<uint8_t>> frame = m.Bytes();   // 40 F17DBE49 00 0200 01 95437876 2B11FF0D
 //
 // The join of a device goes through `JoinRequestBytes` and
 // `ReadJoinAccept`:
 //
-//   std::vector<uint8_t> request = JoinRequestBytes(appEUI, devEUI, appKey, devNonce);   // 23 bytes
-//   Result<JoinedSession> s = ReadJoinAccept(downlink, appKey, devNonce);
+//   std::vector<uint8_t> request = JoinRequestBytes(app_eui, dev_eui, app_key, dev_nonce);   // 23 bytes
+//   Result<JoinedSession> s = ReadJoinAccept(downlink, app_key, dev_nonce);
 //
 // All bit-level work goes through the frame codec (src/lorawan). A Message
 // belongs to the one thread that uses it.
@@ -34,9 +34,9 @@ namespace vyn::util {
 class Message {
  public:
   // Stores the session the frames are built and checked with.
-  void SetDevice(const types::DevAddr& devAddr, const types::NwkSKey& nwkSKey, const types::AppSKey& appSKey);
+  void SetDevice(const types::DevAddr& dev_addr, const types::NwkSKey& nwk_s_key, const types::AppSKey& app_s_key);
   // Stores the settings of the next frame; FPort is left as it is.
-  void SetMessage(bool confirmed, bool ack, int64_t fCnt, std::vector<uint8_t> payload);
+  void SetMessage(bool confirmed, bool ack, int64_t fcnt, std::vector<uint8_t> payload);
 
   // The encoded uplink: MHDR (0x40, or 0x80 when confirmed), the address,
   // FCtrl (only the ACK bit), the low 16 bits of FCnt, the port byte
@@ -67,9 +67,9 @@ class Message {
   // The key of the payload cipher on `port`.
   lorawan::AES128Key PayloadKey(uint8_t port) const;
 
-  types::DevAddr devAddr;
-  types::NwkSKey nwkSKey;
-  types::AppSKey appSKey;
+  types::DevAddr dev_addr_;
+  types::NwkSKey nwk_s_key_;
+  types::AppSKey app_s_key_;
 };
 
 // The session a join-accept gives the device.

@@ -10,14 +10,14 @@
 namespace vyn::util {
 namespace {
 
-std::vector<uint8_t> hex(std::string_view text) { return *types::ParseHEX(text, text.size() / 2); }
+std::vector<uint8_t> Hex(std::string_view text) { return *types::ParseHEX(text, text.size() / 2); }
 
-types::NwkSKey nwk(std::string_view text) { return *types::ParseNwkSKey(text); }
+types::NwkSKey Nwk(std::string_view text) { return *types::ParseNwkSKey(text); }
 
 class FramesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m.SetDevice(*types::ParseDevAddr("49BE7DF1"), nwk("44024241ED4CE9A68C6A8BC055233FD3"),
+    m.SetDevice(*types::ParseDevAddr("49BE7DF1"), Nwk("44024241ED4CE9A68C6A8BC055233FD3"),
                 *types::ParseAppSKey("EC925802AE430CA77FD3DD73CB2CC588"));
   }
   Message m;
@@ -25,7 +25,7 @@ class FramesTest : public ::testing::Test {
 
 TEST_F(FramesTest, BuildsTheKnownUplink) {
   m.SetMessage(false, false, 2, {'t', 'e', 's', 't'});
-  EXPECT_EQ(m.Bytes().value(), hex("40F17DBE4900020001954378762B11FF0D"));
+  EXPECT_EQ(m.Bytes().value(), Hex("40F17DBE4900020001954378762B11FF0D"));
   EXPECT_EQ(m.FPort, 1);  // a payload without a port goes on port 1
 }
 
@@ -78,22 +78,22 @@ TEST_F(FramesTest, ReadsItsOwnFrames) {
   std::vector<uint8_t> frame = m.Bytes().value();
 
   Message r;
-  r.SetDevice(*types::ParseDevAddr("49BE7DF1"), nwk("44024241ED4CE9A68C6A8BC055233FD3"),
+  r.SetDevice(*types::ParseDevAddr("49BE7DF1"), Nwk("44024241ED4CE9A68C6A8BC055233FD3"),
               *types::ParseAppSKey("EC925802AE430CA77FD3DD73CB2CC588"));
   ASSERT_OK(r.Unmarshal(frame));
   EXPECT_EQ(r.FCnt, 300);
   EXPECT_EQ(r.FPort, 7);
   EXPECT_EQ(r.Payload, (std::vector<uint8_t>{'h', 'i'}));
 
-  ASSERT_OK(r.Unmarshal(hex("40F17DBE4900020001954378762B11FF0D")));
+  ASSERT_OK(r.Unmarshal(Hex("40F17DBE4900020001954378762B11FF0D")));
   EXPECT_EQ(r.FCnt, 2);
   EXPECT_EQ(r.FPort, 1);
   EXPECT_EQ(r.Payload, (std::vector<uint8_t>{'t', 'e', 's', 't'}));
 }
 
-lorawan::AES128Key codecNwk() {
+lorawan::AES128Key CodecNwk() {
   lorawan::AES128Key k;
-  k.bytes = nwk("44024241ED4CE9A68C6A8BC055233FD3").Array();
+  k.bytes = Nwk("44024241ED4CE9A68C6A8BC055233FD3").Array();
   return k;
 }
 
@@ -105,7 +105,7 @@ TEST_F(FramesTest, FrameWithoutPortGivesMinusOne) {
   lorawan::PHYPayload phy;
   phy.MHDR = {lorawan::UnconfirmedDataDown, lorawan::LoRaWANR1};
   phy.MACPayload = std::move(mac);
-  ASSERT_FALSE(phy.SetMIC(codecNwk()));
+  ASSERT_FALSE(phy.SetMIC(CodecNwk()));
   std::vector<uint8_t> frame = *phy.MarshalBinary();
 
   m.Payload = {1};
@@ -119,7 +119,7 @@ TEST_F(FramesTest, SignedJoinRequestIsNoMACPayload) {
   lorawan::PHYPayload phy;
   phy.MHDR = {lorawan::JoinRequest, lorawan::LoRaWANR1};
   phy.MACPayload = std::make_unique<lorawan::JoinRequestPayload>();
-  ASSERT_FALSE(phy.SetMIC(codecNwk()));
+  ASSERT_FALSE(phy.SetMIC(CodecNwk()));
   m.FPort = 4;
   EXPECT_EQ(m.Unmarshal(*phy.MarshalBinary()).Text(), "No MACPayload");
   EXPECT_EQ(m.FPort, 4);
@@ -150,7 +150,7 @@ TEST_F(FramesTest, Port0IsEncryptedWithTheNwkSKeyBothWays) {
   std::vector<uint8_t> frame = sender.Bytes().value();
   lorawan::DevAddr addr;
   addr.bytes = {0x49, 0xBE, 0x7D, 0xF1};
-  Result<lorawan::Bytes> expected = lorawan::EncryptFRMPayload(codecNwk(), true, addr, 9, std::vector<uint8_t>{0x02});
+  Result<lorawan::Bytes> expected = lorawan::EncryptFRMPayload(CodecNwk(), true, addr, 9, std::vector<uint8_t>{0x02});
   ASSERT_TRUE(expected.ok());
   EXPECT_EQ(std::vector<uint8_t>(frame.begin() + 9, frame.end() - 4), *expected);
 
@@ -162,8 +162,8 @@ TEST_F(FramesTest, Port0IsEncryptedWithTheNwkSKeyBothWays) {
   lorawan::PHYPayload phy;
   phy.MHDR = {lorawan::UnconfirmedDataDown, lorawan::LoRaWANR1};
   phy.MACPayload = std::move(mac);
-  ASSERT_FALSE(phy.EncryptFRMPayload(codecNwk()));
-  ASSERT_FALSE(phy.SetMIC(codecNwk()));
+  ASSERT_FALSE(phy.EncryptFRMPayload(CodecNwk()));
+  ASSERT_FALSE(phy.SetMIC(CodecNwk()));
   Message r = m;
   ASSERT_OK(r.Unmarshal(*phy.MarshalBinary()));
   EXPECT_EQ(r.FPort, 0);
@@ -174,7 +174,7 @@ TEST_F(FramesTest, RejectsFramesAndKeepsTheRecord) {
   m.SetMessage(false, false, 2, {'t', 'e', 's', 't'});
   std::vector<uint8_t> known = m.Bytes().value();
   Message other;
-  other.SetDevice(*types::ParseDevAddr("49BE7DF1"), nwk("00000000000000000000000000000001"), types::AppSKey());
+  other.SetDevice(*types::ParseDevAddr("49BE7DF1"), Nwk("00000000000000000000000000000001"), types::AppSKey());
   std::vector<uint8_t> foreign = (other.SetMessage(false, false, 3, {9}), other.Bytes().value());
 
   m.SetMessage(false, false, 42, {5});

@@ -7,6 +7,7 @@
 
 #include "common/format/format.h"
 #include "core/types/hex.h"
+#include "utils/ascii/ascii.h"
 
 namespace vyn::util {
 
@@ -40,8 +41,7 @@ Result<InputLine> ReadLine(std::istream& in) {
 std::string AnswerWord(const std::string& line) {
   std::string word;
   std::istringstream(line) >> word;
-  for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return word;
+  return ascii::ToLower(word);
 }
 
 Result<long long> ScanNumber(std::istream& in) {
