@@ -22,7 +22,5 @@ extern log::Logger ctx;
 // prints an empty line, then the command's usage without its example on
 // standard error, and ends the process with status 1.
 void AssertArgsLength(Invocation& c, const ArgBounds& bounds);
-// The same with the maximum as a number (0: no arguments).
-inline void AssertArgsLength(Invocation& c, int min, int max) { AssertArgsLength(c, ArgBounds{min, max}); }
 
 }  // namespace vyn::cmd

@@ -84,8 +84,7 @@ void FinishExport(util::V3Writer& out, const util::ConnPtr& conn) {
 }
 
 void ConvertToABPRun(Invocation& c) {
-  AssertArgsLength(c, 1, 1);
-  const std::string dev_id = DeviceIDOrFatal(c, "Device ID");
+  const std::string dev_id = IDArgumentOrFatal(c, 0, "Device ID");
   const std::string app_id = util::GetAppID(*ctx);
   auto [conn, manager] = util::GetHandlerManager(ctx, app_id);
   handler::Device device = DeviceToChangeOrFatal(conn, *manager, app_id, dev_id);
@@ -94,7 +93,6 @@ void ConvertToABPRun(Invocation& c) {
 }
 
 void ConvertAllToABPRun(Invocation& c) {
-  AssertArgsLength(c, 0, 0);
   const std::string app_id = util::GetAppID(*ctx);
   auto [conn, manager] = util::GetHandlerManager(ctx, app_id);
   const handler::EncodedDevices devices =
@@ -108,25 +106,19 @@ void ConvertAllToABPRun(Invocation& c) {
 }
 
 void ExportRun(Invocation& c) {
-  AssertArgsLength(c, 1, 1);
-  const std::string dev_id = DeviceIDOrFatal(c, "Device ID");
+  const std::string dev_id = IDArgumentOrFatal(c, 0, "Device ID");
   const std::string app_id = util::GetAppID(*ctx);
   auto [conn, manager] = util::GetHandlerManager(ctx, app_id);
-  Result<handler::Device> device = manager->GetDevice(app_id, dev_id);
-  if (!device.ok()) {
-    util::CloseConn(conn);
-    log::Fatal(ctx, "Could not get existing device.", device.error());
-  }
+  const handler::Device device = DeviceOrFatal(conn, *manager, app_id, dev_id);
   const ExportFlags flags = ReadExportFlags(c);
   util::V3Writer out;
   util::V3Device record;
-  ExportDevice(flags, out, record, conn, *device);
+  ExportDevice(flags, out, record, conn, device);
   FinishExport(out, conn);
   util::CloseConn(conn);
 }
 
 void ExportAllRun(Invocation& c) {
-  AssertArgsLength(c, 0, 0);
   const std::string app_id = util::GetAppID(*ctx);
   auto [conn, manager] = util::GetHandlerManager(ctx, app_id);
   const handler::EncodedDevices devices = DevicesOrFatal(conn, *manager, app_id, "Could not get devices.");

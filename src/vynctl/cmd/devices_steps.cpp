@@ -5,8 +5,6 @@
 
 namespace vyn::cmd {
 
-std::string DeviceIDOrFatal(const Invocation& c, std::string_view name) { return IDArgumentOrFatal(c, 0, name); }
-
 namespace {
 
 [[noreturn]] void CloseAndFail(const util::ConnPtr& conn, std::string_view message, const errors::Error& err) {

@@ -21,10 +21,6 @@
 
 namespace vyn::cmd {
 
-// The first argument as a device ID (or prefix) under `name`:
-// IDArgumentOrFatal(c, 0, name).
-std::string DeviceIDOrFatal(const Invocation& c, std::string_view name);
-
 // Device `dev_id` of `app_id` as the Handler holds it; on failure closes
 // `conn` and ends the run with "Could not get existing device." and the
 // error.
