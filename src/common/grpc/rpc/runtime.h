@@ -12,8 +12,12 @@
 namespace vyn::rpc::internal {
 
 // Starts the runtime once for the rest of the process, with one event
-// engine that every channel shares. Thread-safe; later calls do nothing.
+// engine that every channel shares, made when the runtime first hands it
+// work. Thread-safe; later calls do nothing.
 void StartRuntime();
+
+// Whether the shared event engine has been made yet.
+bool EventEngineMade();
 
 // TLS credentials that trust exactly the roots of `tls` and check the name
 // the runtime checks (the host of the target, or the configured server
