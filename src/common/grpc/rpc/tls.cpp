@@ -48,20 +48,33 @@ class RootsVerifier final : public grpc::experimental::ExternalCertificateVerifi
   std::shared_ptr<roots::CertPool> roots_;
 };
 
+// A certificate that is no one's root: its key and signature are of
+// algorithms no library knows (object identifiers made up for it), so
+// reading it skips the costly part of reading a certificate, decoding its
+// key, and nothing can be verified with it.
+constexpr char kUnusedRoot[] =
+    "-----BEGIN CERTIFICATE-----\n"
+    "MIHUMIG3oAMCAQICAQEwFQYTaZ7364XXg6KHuZnH6LyK9ouHbzApMScwJQYDVQQD\n"
+    "DB52eW5jdGw6IG5vIHJvb3QsIG5ldmVyIHRydXN0ZWQwIhgPMjAwMDAxMDEwMDAw\n"
+    "MDBaGA8yMDAwMDEwMTAwMDAwMFowKTEnMCUGA1UEAwwednluY3RsOiBubyByb290\n"
+    "LCBuZXZlciB0cnVzdGVkMBwwFgYUaYG5wIa199rai8OK2Pv97bnEyX0DAgAAMBUG\n"
+    "E2me9+uF14Oih7mZx+i8ivaLh28DAQA=\n"
+    "-----END CERTIFICATE-----\n";
+
 }  // namespace
 
 // The runtime would parse every root it is handed on each dial (about 150
 // for the built-in bundle), so the check is ours, parsing only the roots the
 // server's chain names. The runtime still wants roots of its own, and loads
 // the system's whole store when it has none, though it never consults them
-// once its own check is off: it is handed the pool's first certificate.
+// once its own check is off; it reads them again for every channel. So it
+// is handed one certificate that is cheap to read and trusts nothing.
 Result<std::shared_ptr<grpc::ChannelCredentials>> TLSCredentials(const TLSConfig& tls) {
   // An empty pool trusts nothing; a TLS dial trusts exactly the roots it
   // was given, never roots of the runtime's own.
   if (!tls.root_cas || tls.root_cas->Size() == 0) return errors::New("tls: no root certificates to trust");
   grpc::experimental::TlsChannelCredentialsOptions options;
-  options.set_certificate_provider(
-      std::make_shared<grpc::experimental::StaticDataCertificateProvider>(tls.root_cas->FirstPEM()));
+  options.set_certificate_provider(std::make_shared<grpc::experimental::StaticDataCertificateProvider>(kUnusedRoot));
   options.watch_root_certs();
   options.set_verify_server_certs(false);
   options.set_certificate_verifier(
