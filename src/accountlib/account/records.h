@@ -47,6 +47,18 @@ struct Application {
   std::vector<Collaborator> Collaborators;      // "collaborators"
 };
 
+// An application as a listing shows it: read and checked member by member
+// as an Application is (the same errors for the same answer), of its lists
+// only their lengths kept.
+struct ApplicationSummary {
+  std::string ID;
+  std::string Name;
+  accountutil::Counted<types::AppEUI> EUIs;
+  accountutil::Counted<types::AccessKey> AccessKeys;
+  time::Instant Created;
+  accountutil::Counted<Collaborator> Collaborators;
+};
+
 struct Component {
   std::string Type;                         // "type"
   std::string ID;                           // "id"
@@ -94,7 +106,7 @@ void VisitFields(V& visit, R& r) {
 }
 
 template <class V, class R>
-  requires FieldsOf<R, Application>
+  requires FieldsOf<R, Application> || FieldsOf<R, ApplicationSummary>
 void VisitFields(V& visit, R& r) {
   visit("id", r.ID, Omit::kNever);
   visit("name", r.Name, Omit::kNever);
