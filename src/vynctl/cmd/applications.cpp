@@ -112,7 +112,9 @@ void ApplicationsList(Invocation&) {
   } else {
     ctx->Infof("Found %d applications:", count);
   }
-  std::cout << "\n" << table.String() << "\n" << std::flush;
+  std::cout << "\n";
+  table.Write(std::cout);
+  std::cout << "\n" << std::flush;
 }
 
 }  // namespace
