@@ -176,6 +176,10 @@ errors::Error DecodeEach(std::string_view text, F&& each) {
       err = r.Mismatch({}, "array");
     } else {
       err = r.Elements([&] {
+        // A long answer is read once, from memory rather than the caches:
+        // the bytes of the next elements are asked for ahead.
+        const size_t ahead = in.position() + 512;
+        for (size_t at = ahead; at < ahead + 512 && at < text.size(); at += 64) __builtin_prefetch(text.data() + at);
         T item{};
         errors::Error item_err = Kinds::Read(r, item, {});
         if (!item_err) each(std::move(item));
