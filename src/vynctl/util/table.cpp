@@ -48,6 +48,8 @@ void Table::AddRow(const std::vector<std::string>& row) { Add(row); }
 template <class Cells>
 void Table::Add(const Cells& row) {
   if (row.size() > widths_.size()) widths_.resize(row.size(), 0);
+  const size_t start = text_.size();
+  rows_.push_back({start, cells_.size()});
   size_t c = 0;
   for (std::string_view cell : row) {
     size_t width = 0;
@@ -59,28 +61,29 @@ void Table::Add(const Cells& row) {
       text_.append(shown);
       width = Width(shown);
     }
-    cells_.push_back({static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(width)});
+    // A row is at most its cells of kMaxCellWidth characters.
+    cells_.push_back({static_cast<uint32_t>(text_.size() - start), static_cast<uint32_t>(width)});
     widths_[c] = std::max(widths_[c], width);
     ++c;
   }
-  row_ends_.push_back(static_cast<uint32_t>(cells_.size()));
 }
 
 void Table::AppendLine(size_t r, std::string& out) const {
-  const size_t first = r == 0 ? 0 : row_ends_[r - 1];
-  size_t start = first == 0 ? 0 : cells_[first - 1].end;
-  for (size_t i = first; i < row_ends_[r]; ++i) {
-    if (i != first) out += '\t';
-    out.append(text_, start, cells_[i].end - start);
-    out.append(widths_[i - first] - cells_[i].width, ' ');
-    start = cells_[i].end;
+  const Row& row = rows_[r];
+  const size_t end = r + 1 < rows_.size() ? rows_[r + 1].first : cells_.size();
+  size_t from = 0;
+  for (size_t i = row.first; i < end; ++i) {
+    if (i != row.first) out += '\t';
+    out.append(text_, row.start + from, cells_[i].end - from);
+    out.append(widths_[i - row.first] - cells_[i].width, ' ');
+    from = cells_[i].end;
   }
   out += '\n';
 }
 
 std::string Table::String() const {
   std::string out;
-  for (size_t r = 0; r < row_ends_.size(); ++r) AppendLine(r, out);
+  for (size_t r = 0; r < rows_.size(); ++r) AppendLine(r, out);
   return out;
 }
 
@@ -88,9 +91,9 @@ void Table::Write(std::ostream& out) const {
   constexpr size_t kPiece = 64 << 10;
   std::string text;
   text.reserve(kPiece + 1024);
-  for (size_t r = 0; r < row_ends_.size(); ++r) {
+  for (size_t r = 0; r < rows_.size(); ++r) {
     AppendLine(r, text);
-    if (text.size() >= kPiece || r + 1 == row_ends_.size()) {
+    if (text.size() >= kPiece || r + 1 == rows_.size()) {
       out.write(text.data(), static_cast<std::streamsize>(text.size()));
       text.clear();
     }

@@ -36,22 +36,26 @@ class Table {
   void Write(std::ostream& out) const;
 
  private:
-  // A shown cell: where its text ends in `text_`, and its width.
+  // A shown cell: where its text ends from its row's start, and its width.
   struct Cell {
     uint32_t end;
     uint32_t width;
+  };
+  // Where a row's text starts in `text_`, and its first cell in `cells_`.
+  struct Row {
+    size_t start;
+    size_t first;
   };
   template <class Cells>
   void Add(const Cells& row);
   // Appends the line of row `r` to `out`.
   void AppendLine(size_t r, std::string& out) const;
 
-  // The shown cells of every row, one after another, and where each row's
-  // cells end in `cells_`: a listing of many rows costs little more than
-  // its text.
+  // The shown cells of every row, one after another: a listing of many
+  // rows costs little more than its text.
   std::string text_;
   std::vector<Cell> cells_;
-  std::vector<uint32_t> row_ends_;
+  std::vector<Row> rows_;
   std::vector<size_t> widths_;
 };
 
