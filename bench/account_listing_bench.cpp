@@ -3,6 +3,8 @@
 // iteration runs both programs once, so drift between them cancels. Reported
 // per listing size:
 //   vynctl_ms, curl_ms, time_ratio   wall time of each process and their ratio
+//   vynctl_cpu_ms, curl_cpu_ms       CPU time (user and system) of each, the
+//                                    steadier figure on a busy machine
 //   peak_MB                          the largest resident size of vynctl
 //   added_MB, memory_ratio           what the listing adds to vynctl's largest
 //                                    resident size (over an empty listing),
@@ -80,8 +82,13 @@ class FakeServer {
 
 struct Outcome {
   double seconds = 0;
+  double cpu_seconds = 0;
   double peak_bytes = 0;
 };
+
+double Seconds(const struct timeval& t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+}
 
 // Runs the measured programs from a small process forked before the
 // benchmark allocates anything or starts a thread: a child's largest
@@ -175,7 +182,7 @@ class Launcher {
       posix_spawn_file_actions_init(&actions);
       posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
       posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-      Outcome result{-1, 0};
+      Outcome result{-1, 0, 0};
       const auto start = std::chrono::steady_clock::now();
       pid_t pid = 0;
       if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
@@ -184,7 +191,7 @@ class Launcher {
         if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
           const auto end = std::chrono::steady_clock::now();
           result = {std::chrono::duration<double>(end - start).count(),
-                    static_cast<double>(usage.ru_maxrss) * 1024};
+                    Seconds(usage.ru_utime) + Seconds(usage.ru_stime), static_cast<double>(usage.ru_maxrss) * 1024};
         }
       }
       posix_spawn_file_actions_destroy(&actions);
@@ -235,12 +242,14 @@ void BM_ApplicationsList(benchmark::State& state) {
   RunList();  // stores the scoped token
   const Outcome empty = RunList();
   Server().Serve(static_cast<int>(state.range(0)));
-  double ours = 0, curl = 0, peak = 0;
+  double ours = 0, curl = 0, ours_cpu = 0, curl_cpu = 0, peak = 0;
   for (auto _ : state) {
     const Outcome list = RunList();
     const Outcome fetch = RunCurl();
     ours += list.seconds;
     curl += fetch.seconds;
+    ours_cpu += list.cpu_seconds;
+    curl_cpu += fetch.cpu_seconds;
     peak = std::max(peak, list.peak_bytes);
     state.SetIterationTime(list.seconds);
   }
@@ -249,6 +258,8 @@ void BM_ApplicationsList(benchmark::State& state) {
   state.counters["vynctl_ms"] = ours / runs * 1e3;
   state.counters["curl_ms"] = curl / runs * 1e3;
   state.counters["time_ratio"] = ours / curl;
+  state.counters["vynctl_cpu_ms"] = ours_cpu / runs * 1e3;
+  state.counters["curl_cpu_ms"] = curl_cpu / runs * 1e3;
   state.counters["body_MB"] = body / 1e6;
   state.counters["peak_MB"] = peak / 1e6;
   state.counters["empty_ms"] = empty.seconds * 1e3;

@@ -81,6 +81,21 @@ void FuzzReaders(const std::string& text) {
     (void)accountutil::DecodeText(text, apps);
   }
 
+  // A listing read as summaries hands over what the applications hold and
+  // fails with the same error.
+  std::vector<account::Application> listed;
+  const errors::Error listed_err =
+      accountutil::DecodeEach<account::Application>(text, [&](account::Application&& app) { listed.push_back(app); });
+  size_t summaries = 0;
+  const errors::Error summary_err =
+      accountutil::DecodeEach<account::ApplicationSummary>(text, [&](account::ApplicationSummary&& app) {
+        Check(summaries < listed.size());
+        const account::Application& full = listed[summaries++];
+        Check(app.ID == full.ID && app.Name == full.Name && app.EUIs.size == full.EUIs.size() &&
+              app.AccessKeys.size == full.AccessKeys.size() && app.Collaborators.size == full.Collaborators.size());
+      });
+  Check(summaries == listed.size() && summary_err.Text() == listed_err.Text());
+
   account::ApplicationStream stream(text);
   if (!stream.Start()) {
     for (int i = 0; i < 64; i++) {

@@ -88,6 +88,9 @@ class Account {
   // error (that of ListApplications) `each` has seen the applications
   // before the failing one only.
   Error ListApplications(const std::function<void(Application&&)>& each) const;
+  // The same with each application as its summary: the same checks and
+  // errors, without keeping the application's lists.
+  Error ListApplicationSummaries(const std::function<void(ApplicationSummary&&)>& each) const;
   Result<std::vector<Application>> ListApplicationsWithDeleted() const;
   Result<ApplicationStream> StreamApplications() const;
   Result<ApplicationStream> StreamApplicationsWithDeleted() const;

@@ -223,6 +223,21 @@ TEST_F(AccountTest, ListingsOneAtATimeGiveTheListAndItsError) {
       {R"([{"id":"a"},{"id":5},{"id":)", {"a"}, "unexpected EOF"},
       {R"([{"id":"a"},{"id":5},{"id"}])", {"a"},
        "parse error at line 1, column 27: syntax error while parsing object separator - unexpected '}'; expected ':'"},
+      // Members the summaries only count are checked all the same.
+      {R"([{"id":"a","euis":["70B3D57EF0000024"]},{"id":"b","euis":["70B3D57EF00000"]}])", {"a"},
+       "Invalid input: 70B3D57EF00000 is not hex"},
+      {R"([{"id":"a","euis":[7]}])", {}, "json: cannot unmarshal number into value of type AppEUI"},
+      {R"([{"id":"a","euis":{}}])", {}, "json: cannot unmarshal object into value of type array"},
+      {R"([{"id":"a","access_keys":[{"name":"k","rights":["settings",false]}]}])", {},
+       "json: cannot unmarshal bool into value of type string"},
+      {R"([{"id":"a","access_keys":[{"key":1}]}])", {}, R"(json: cannot unmarshal number into field "key" of type string)"},
+      {R"([{"id":"a","collaborators":[{"username":"jo","rights":null},{"username":[]}]}])", {},
+       R"(json: cannot unmarshal array into field "username" of type string)"},
+      {R"([{"id":"a","collaborators":[null,"jo"]}])", {}, "json: cannot unmarshal string into value of type object"},
+      {R"([{"id":"a","created":"2017-05-11 08:32"}])", {}, R"(parsing time "2017-05-11 08:32": not RFC 3339)"},
+      {R"([{"id":"a","euis":[],"euis":["x"]}])", {}, "Invalid input: x is not hex"},
+      {R"([{"id":"a","collaborators":[{"rights":[1]}],"id":2}])", {},
+       R"(json: cannot unmarshal number into field "id" of type string)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
@@ -233,7 +248,22 @@ TEST_F(AccountTest, ListingsOneAtATimeGiveTheListAndItsError) {
     EXPECT_EQ(err.Text(), c.error);
     Result<std::vector<Application>> list = Make().ListApplications();
     EXPECT_EQ(list.ok() ? "" : list.error().Text(), c.error);
+    std::vector<std::string> summaries;
+    err = Make().ListApplicationSummaries([&](ApplicationSummary&& app) { summaries.push_back(app.ID); });
+    EXPECT_EQ(summaries, c.ids);
+    EXPECT_EQ(err.Text(), c.error);
   }
+  // A summary counts what the application holds.
+  server.On("GET", "/api/v2/applications",
+            Reply::JSON(200, R"([{"id":"a","name":"A","euis":["70B3D57EF0000024","70B3D57EF0000025"],)"
+                             R"("access_keys":[{"name":"k","key":"vyn-key.x","rights":["settings"]}],"collaborators":null,)"
+                             R"("created":"2017-05-11T08:32:12.52Z"},{"id":"b","collaborators":[{},{},{}]}])"));
+  std::vector<std::vector<size_t>> counts;
+  ASSERT_OK(Make().ListApplicationSummaries([&](ApplicationSummary&& app) {
+    EXPECT_EQ(app.Name, app.ID == "a" ? "A" : "");
+    counts.push_back({app.EUIs.size, app.AccessKeys.size, app.Collaborators.size});
+  }));
+  EXPECT_EQ(counts, (std::vector<std::vector<size_t>>{{2, 1, 0}, {0, 0, 3}}));
   server.On("GET", "/api/v2/gateways", Reply::JSON(200, R"([{"id":"g1"},{"id":"g2"}])"));
   std::vector<std::string> gateways;
   ASSERT_OK(Make().ListGateways([&](Gateway&& gw) { gateways.push_back(gw.ID); }));

@@ -16,15 +16,23 @@ Result<S> OpenStream(Result<std::string> body) {
   return stream;
 }
 
+// The answer's applications handed to `each` one at a time, as T.
+template <class T>
+Error DecodeEach(const Result<std::string>& body, const std::function<void(T&&)>& each) {
+  if (!body.ok()) return body.error();
+  return accountutil::DecodeEach<T>(*body, each);
+}
+
 }  // namespace
 
 Result<std::vector<Application>> Account::ListApplications() const {
   return Fetch<std::vector<Application>>(ops::kListApplications, {}, "");
 }
 Error Account::ListApplications(const std::function<void(Application&&)>& each) const {
-  Result<std::string> body = Send(ops::kListApplications, {}, "");
-  if (!body.ok()) return body.error();
-  return accountutil::DecodeEach<Application>(*body, each);
+  return DecodeEach(Send(ops::kListApplications, {}, ""), each);
+}
+Error Account::ListApplicationSummaries(const std::function<void(ApplicationSummary&&)>& each) const {
+  return DecodeEach(Send(ops::kListApplications, {}, ""), each);
 }
 Result<std::vector<Application>> Account::ListApplicationsWithDeleted() const {
   return Fetch<std::vector<Application>>(ops::kListApplicationsWithDeleted, {}, "");

@@ -18,6 +18,15 @@
 #include "core/types/access_key.h"
 #include "core/types/identifiers.h"
 
+namespace vyn::types {
+// An access key as a listing counts it (see the summaries below).
+struct AccessKeySummary {
+  std::string Name;
+  std::string Key;
+  accountutil::Counted<Right> Rights;
+};
+}  // namespace vyn::types
+
 namespace vyn::account {
 
 using accountutil::FieldsOf;
@@ -45,6 +54,24 @@ struct Application {
   std::vector<types::AccessKey> AccessKeys;     // "access_keys"
   time::Instant Created;                        // "created"
   std::vector<Collaborator> Collaborators;      // "collaborators"
+};
+
+// Summaries: records read and checked member by member as the record they
+// stand for is (the same errors for the same answer), of their lists only
+// the lengths kept, for the listings that show how many there are (an
+// access key's is types::AccessKeySummary, beside its table).
+struct CollaboratorSummary {
+  std::string Username;
+  accountutil::Counted<Right> Rights;
+};
+
+struct ApplicationSummary {
+  std::string ID;
+  std::string Name;
+  accountutil::Counted<types::AppEUI> EUIs;
+  accountutil::Counted<types::AccessKeySummary> AccessKeys;
+  time::Instant Created;
+  accountutil::Counted<CollaboratorSummary> Collaborators;
 };
 
 struct Component {
@@ -87,14 +114,14 @@ struct TokenResponse {
 // The field tables of these records: read by `DecodeText`, written by
 // `WriteJSON` (fields.h).
 template <class V, class R>
-  requires FieldsOf<R, Collaborator>
+  requires FieldsOf<R, Collaborator> || FieldsOf<R, CollaboratorSummary>
 void VisitFields(V& visit, R& r) {
   visit("username", r.Username, Omit::kNever);
   visit("rights", r.Rights, Omit::kNever);
 }
 
 template <class V, class R>
-  requires FieldsOf<R, Application>
+  requires FieldsOf<R, Application> || FieldsOf<R, ApplicationSummary>
 void VisitFields(V& visit, R& r) {
   visit("id", r.ID, Omit::kNever);
   visit("name", r.Name, Omit::kNever);
@@ -152,7 +179,7 @@ errors::Error Decode(json::FieldReader& r, AppEUI& out, std::string_view key);
 errors::Error Decode(json::FieldReader& r, Right& out, std::string_view key);
 
 template <class V, class R>
-  requires accountutil::FieldsOf<R, AccessKey>
+  requires accountutil::FieldsOf<R, AccessKey> || accountutil::FieldsOf<R, AccessKeySummary>
 void VisitFields(V& visit, R& r) {
   using accountutil::Omit;
   visit("name", r.Name, Omit::kNever);

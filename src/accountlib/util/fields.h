@@ -29,6 +29,7 @@
 // (reads one value; see json::FieldReader) and a `String()` for writing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -50,6 +51,22 @@ using json::Omit;
 
 template <class R>
 concept HasFieldTable = json::HasFields<R>;
+
+// A list member read and checked element by element exactly as a
+// std::vector<T> is (the same errors for the same text), of which only the
+// number of elements is kept: for listings that show how many there are.
+// The elements are read into one value in turn, so T's reads must not
+// depend on what the value held before (none of the records' do).
+template <class T>
+struct Counted {
+  using value_type = T;
+  size_t size = 0;
+};
+
+template <class T>
+struct IsCounted : std::false_type {};
+template <class T>
+struct IsCounted<Counted<T>> : std::true_type {};
 
 // The hooks of the walker for the account records.
 struct Kinds {
@@ -95,13 +112,24 @@ struct Kinds {
       errors::Error err = Read(r, value, key);
       if (!err) v = std::move(value);
       return err;
-    } else if constexpr (json::IsList<T>::value) {
+    } else if constexpr (json::IsList<T>::value || IsCounted<T>::value) {
       if (r.Null()) return {};
       if (r.Peek() != json::Kind::kArray) return r.Mismatch({}, "array");
-      T list;
-      errors::Error err = r.Elements([&] { return Read(r, list.emplace_back(), {}); });
-      if (!err) v = std::move(list);
-      return err;
+      if constexpr (IsCounted<T>::value) {
+        typename T::value_type item{};
+        size_t size = 0;
+        errors::Error err = r.Elements([&] {
+          size++;
+          return Read(r, item, {});
+        });
+        if (!err) v.size = size;
+        return err;
+      } else {
+        T list;
+        errors::Error err = r.Elements([&] { return Read(r, list.emplace_back(), {}); });
+        if (!err) v = std::move(list);
+        return err;
+      }
     } else if constexpr (json::IsMap<T>::value) {
       if (r.Null()) return {};
       if (r.Peek() != json::Kind::kObject) return r.Mismatch({}, "object");
@@ -148,6 +176,10 @@ errors::Error DecodeEach(std::string_view text, F&& each) {
       err = r.Mismatch({}, "array");
     } else {
       err = r.Elements([&] {
+        // A long answer is read once, from memory rather than the caches:
+        // the bytes of the next elements are asked for ahead.
+        const size_t ahead = in.position() + 512;
+        for (size_t at = ahead; at < ahead + 512 && at < text.size(); at += 64) __builtin_prefetch(text.data() + at);
         T item{};
         errors::Error item_err = Kinds::Read(r, item, {});
         if (!item_err) each(std::move(item));

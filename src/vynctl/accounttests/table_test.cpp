@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace vyn::util {
 namespace {
 
@@ -44,6 +46,25 @@ TEST(Table, CountsCharactersNotBytes) {
   Table t({"Name", "X"});
   t.AddRow({"Zoë", "1"});
   EXPECT_EQ(t.String(), "Name\tX\nZoë \t1\n");
+}
+
+// Written a piece at a time, a table of many rows gives the same text, each
+// row padded to widths learned from all the rows, also from the last.
+TEST(Table, WritesTheTextOfString) {
+  Table t({"", "ID", "Name"});
+  const int rows = 5000;
+  for (int i = 1; i <= rows; i++)
+    t.AddRow({std::to_string(i), "app-" + std::to_string(i), i == rows ? "Zoë\x1b" : "A"});
+  std::ostringstream out;
+  t.Write(out);
+  const std::string text = t.String();
+  EXPECT_EQ(out.str(), text);
+  EXPECT_GT(text.size(), size_t{64} << 10);
+  EXPECT_EQ(text.substr(0, text.find('\n') + 1), "    \tID      \tName   \n");
+  EXPECT_EQ(text.substr(text.rfind('\n', text.size() - 2) + 1), "5000\tapp-5000\tZoë\\x1b\n");
+  std::ostringstream none;
+  Table({"H"}).Write(none);
+  EXPECT_EQ(none.str(), "H\n");
 }
 
 }  // namespace

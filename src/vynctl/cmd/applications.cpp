@@ -98,9 +98,9 @@ void ApplicationsList(Invocation&) {
   // Each application becomes its row as it is read; only the rows are kept.
   util::Table table({"", "ID", "Description", "EUIs", "Access Keys", "Collaborators"});
   size_t count = 0;
-  Must(account.ListApplications([&](account::Application&& app) {
-    table.AddRow({std::to_string(++count), std::move(app.ID), std::move(app.Name), std::to_string(app.EUIs.size()),
-                  std::to_string(app.AccessKeys.size()), std::to_string(app.Collaborators.size())});
+  Must(account.ListApplicationSummaries([&](account::ApplicationSummary&& app) {
+    table.AddRow({std::to_string(++count), std::move(app.ID), std::move(app.Name), std::to_string(app.EUIs.size),
+                  std::to_string(app.AccessKeys.size), std::to_string(app.Collaborators.size)});
   }),
        "Could not list applications");
   if (count == 0) {
@@ -112,7 +112,9 @@ void ApplicationsList(Invocation&) {
   } else {
     ctx->Infof("Found %d applications:", count);
   }
-  std::cout << "\n" << table.String() << "\n" << std::flush;
+  std::cout << "\n";
+  table.Write(std::cout);
+  std::cout << "\n" << std::flush;
 }
 
 }  // namespace

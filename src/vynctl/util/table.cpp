@@ -26,21 +26,78 @@ std::string Cut(const std::string& s) {
   return s.substr(0, i) + "...";
 }
 
+// A cell of printable ASCII within the width limit is shown as it is.
+bool IsShownAsItIs(std::string_view cell) {
+  if (cell.size() > Table::kMaxCellWidth) return false;
+  for (char c : cell) {
+    if (c < 0x20 || c > 0x7E) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-Table::Table(std::vector<std::string> header) { AddRow(std::move(header)); }
+Table::Table(std::initializer_list<std::string_view> header) { AddRow(header); }
 
-void Table::AddRow(std::vector<std::string> row) {
-  for (auto& cell : row) cell = TableLayout::Shown(cell);
-  rows_.push_back(std::move(row));
+Table::Table(const std::vector<std::string>& header) { AddRow(header); }
+
+void Table::AddRow(std::initializer_list<std::string_view> row) { Add(row); }
+
+void Table::AddRow(const std::vector<std::string>& row) { Add(row); }
+
+template <class Cells>
+void Table::Add(const Cells& row) {
+  if (row.size() > widths_.size()) widths_.resize(row.size(), 0);
+  const size_t start = text_.size();
+  rows_.push_back({start, cells_.size()});
+  size_t c = 0;
+  for (std::string_view cell : row) {
+    size_t width = 0;
+    if (IsShownAsItIs(cell)) {
+      text_.append(cell);
+      width = cell.size();
+    } else {
+      const std::string shown = TableLayout::Shown(std::string(cell));
+      text_.append(shown);
+      width = Width(shown);
+    }
+    // A row is at most its cells of kMaxCellWidth characters.
+    cells_.push_back({static_cast<uint32_t>(text_.size() - start), static_cast<uint32_t>(width)});
+    widths_[c] = std::max(widths_[c], width);
+    ++c;
+  }
+}
+
+void Table::AppendLine(size_t r, std::string& out) const {
+  const Row& row = rows_[r];
+  const size_t end = r + 1 < rows_.size() ? rows_[r + 1].first : cells_.size();
+  size_t from = 0;
+  for (size_t i = row.first; i < end; ++i) {
+    if (i != row.first) out += '\t';
+    out.append(text_, row.start + from, cells_[i].end - from);
+    out.append(widths_[i - row.first] - cells_[i].width, ' ');
+    from = cells_[i].end;
+  }
+  out += '\n';
 }
 
 std::string Table::String() const {
-  TableLayout layout;
-  for (const auto& row : rows_) layout.Measure(row);
   std::string out;
-  for (const auto& row : rows_) layout.AppendLine(row, out);
+  for (size_t r = 0; r < rows_.size(); ++r) AppendLine(r, out);
   return out;
+}
+
+void Table::Write(std::ostream& out) const {
+  constexpr size_t kPiece = 64 << 10;
+  std::string text;
+  text.reserve(kPiece + 1024);
+  for (size_t r = 0; r < rows_.size(); ++r) {
+    AppendLine(r, text);
+    if (text.size() >= kPiece || r + 1 == rows_.size()) {
+      out.write(text.data(), static_cast<std::streamsize>(text.size()));
+      text.clear();
+    }
+  }
 }
 
 // Cells come from servers: their control characters are shown escaped

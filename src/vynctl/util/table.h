@@ -11,7 +11,13 @@
 // passes over its rows instead: every row measured, then every row written.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <ostream>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vyn::util {
@@ -20,13 +26,37 @@ class Table {
  public:
   static constexpr size_t kMaxCellWidth = 70;
 
-  explicit Table(std::vector<std::string> header);
-  void AddRow(std::vector<std::string> row);
+  explicit Table(std::initializer_list<std::string_view> header);
+  explicit Table(const std::vector<std::string>& header);
+  void AddRow(std::initializer_list<std::string_view> row);
+  void AddRow(const std::vector<std::string>& row);
   // The rows, one line each, every line ended by "\n".
   std::string String() const;
+  // The same text written to `out` a piece at a time.
+  void Write(std::ostream& out) const;
 
  private:
-  std::vector<std::vector<std::string>> rows_;
+  // A shown cell: where its text ends from its row's start, and its width.
+  struct Cell {
+    uint32_t end;
+    uint32_t width;
+  };
+  // Where a row's text starts in `text_`, and its first cell in `cells_`.
+  struct Row {
+    size_t start;
+    size_t first;
+  };
+  template <class Cells>
+  void Add(const Cells& row);
+  // Appends the line of row `r` to `out`.
+  void AppendLine(size_t r, std::string& out) const;
+
+  // The shown cells of every row, one after another: a listing of many
+  // rows costs little more than its text.
+  std::string text_;
+  std::vector<Cell> cells_;
+  std::vector<Row> rows_;
+  std::vector<size_t> widths_;
 };
 
 // The column widths of a table, learned from its rows, and the lines of
