@@ -30,25 +30,15 @@ using Bytes = std::span<const uint8_t>;
 // null).
 enum class Walk { kBuild, kCheck };
 
-// The elements of one repeated record field of the top record, handed one
-// at a time to `take` instead of kept in the list: decoded into `element`
-// (kBuild), or checked (kCheck).
-template <Walk W>
-struct Each;
-template <>
-struct Each<Walk::kBuild> {
-  int32_t number;
-  Message& element;
-  const ElementSink& take;
-};
-template <>
-struct Each<Walk::kCheck> {
+// The elements of one repeated record field of the top record, each checked
+// and handed to `take` as the bytes it was read from (kCheck only).
+struct Each {
   int32_t number;
   const EncodedSink& take;
 };
 
 template <Walk W>
-errors::Error DecodeMessage(const MessageType& t, Message* m, Bytes data, int depth, const Each<W>* each = nullptr);
+errors::Error DecodeMessage(const MessageType& t, Message* m, Bytes data, int depth, const Each* each = nullptr);
 
 // Reads a length and returns the span it covers. The length is the low 32
 // bits of the varint taken as signed: negative, or an end past what a 32-bit
@@ -180,19 +170,13 @@ errors::Error DecodeEntry(std::map<std::string, std::string>* map, Bytes entry, 
 // the oneof variant; null when checking).
 template <Walk W>
 errors::Error DecodeDelimited(const FieldInfo& f, void* p, Bytes value, const SchemaFile& file, int depth,
-                              const Each<W>* each) {
+                              const Each* each) {
   constexpr bool kBuild = W == Walk::kBuild;
-  if (f.kind == Kind::kMessage && each && f.label == Label::kRepeated && f.number == each->number) {
-    if constexpr (kBuild) {
-      each->element.Reset();
-      if (errors::Error err = DecodeMessage<W>(f.Nested(), &each->element, value, depth + 1)) return err;
-      return each->take(value, each->element);
-    } else {
+  if constexpr (!kBuild) {
+    if (f.kind == Kind::kMessage && each && f.label == Label::kRepeated && f.number == each->number) {
       if (errors::Error err = DecodeMessage<W>(f.Nested(), nullptr, value, depth + 1)) return err;
       return each->take(value);
     }
-  }
-  if constexpr (!kBuild) {
     switch (f.kind) {
       case Kind::kMessage: return DecodeMessage<W>(f.Nested(), nullptr, value, depth + 1);
       case Kind::kCustom: return f.custom->check(value);
@@ -253,7 +237,7 @@ errors::Error WrongWireType(int wire, const FieldInfo& f) {
 // check and error text of the wire rules; the fast path below hands over
 // whatever it does not finish itself. `m` is null when checking.
 template <Walk W>
-errors::Error DecodeField(const MessageType& t, Message* m, Reader& r, Bytes data, int depth, const Each<W>* each) {
+errors::Error DecodeField(const MessageType& t, Message* m, Reader& r, Bytes data, int depth, const Each* each) {
   constexpr bool kBuild = W == Walk::kBuild;
   const SchemaFile& file = *t.file;
   size_t start = r.position();
@@ -341,7 +325,7 @@ inline const uint8_t* FastVarint(const uint8_t* p, const uint8_t* end, uint64_t*
 // value's decoding is stored in `err`. `base` is null when checking.
 template <Walk W>
 inline const uint8_t* DecodeFast(const MessageType& t, char* base, const uint8_t* begin, const uint8_t* p,
-                                 const uint8_t* end, int depth, const Each<W>* each, errors::Error& err) {
+                                 const uint8_t* end, int depth, const Each* each, errors::Error& err) {
   constexpr bool kBuild = W == Walk::kBuild;
   uint64_t key;
   if (*p < 0x80) {
@@ -432,7 +416,7 @@ inline const uint8_t* DecodeFast(const MessageType& t, char* base, const uint8_t
 }
 
 template <Walk W>
-errors::Error DecodeMessage(const MessageType& t, Message* m, Bytes data, int depth, const Each<W>* each) {
+errors::Error DecodeMessage(const MessageType& t, Message* m, Bytes data, int depth, const Each* each) {
   if (depth > kMaxDepth) return ErrTooDeep();
   char* base = W == Walk::kBuild ? reinterpret_cast<char*>(m) : nullptr;
   const uint8_t* const begin = data.data();
@@ -502,19 +486,13 @@ errors::Error Message::Unmarshal(std::span<const uint8_t> data) {
   return DecodeMessage<Walk::kBuild>(Type(), this, data, 0);
 }
 
-errors::Error UnmarshalEach(Message& m, std::span<const uint8_t> data, int32_t number, Message& element,
-                            const ElementSink& take) {
-  const Each<Walk::kBuild> each{number, element, take};
-  return DecodeMessage<Walk::kBuild>(m.Type(), &m, data, 0, &each);
-}
-
 errors::Error Check(const MessageType& t, std::span<const uint8_t> data) {
   return DecodeMessage<Walk::kCheck>(t, nullptr, data, 0);
 }
 
 errors::Error CheckEach(const MessageType& t, std::span<const uint8_t> data, int32_t number,
                         const EncodedSink& take) {
-  const Each<Walk::kCheck> each{number, take};
+  const Each each{number, take};
   return DecodeMessage<Walk::kCheck>(t, nullptr, data, 0, &each);
 }
 

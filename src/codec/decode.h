@@ -1,6 +1,6 @@
 // The skipper shared by every schema file: how decoding steps over a field
-// it does not know; decoding a record whose list of records is read one
-// element at a time; and checking that bytes decode, building nothing.
+// it does not know; and checking that bytes decode, building nothing, with
+// the elements of a record's list of records handed over one at a time.
 #pragma once
 
 #include <cstdint>
@@ -10,21 +10,6 @@
 #include "codec/schema.h"
 
 namespace vyn::codec {
-
-class Message;
-
-// Receives one decoded element and the bytes it was decoded from; an error
-// ends decoding with it.
-using ElementSink = std::function<errors::Error(std::span<const uint8_t> encoded, Message& element)>;
-
-// Decodes `data` into `m` as `m.Unmarshal` does, except for the repeated
-// record field `number` of `m` itself: each of its elements is decoded on
-// its own into `element` (reset first; a record of the field's type) and
-// handed to `take`, in the order of the data, instead of being kept in the
-// list. Fails with the very errors Unmarshal would report for the data, or
-// with the first error of `take`. For lists too large to hold decoded.
-errors::Error UnmarshalEach(Message& m, std::span<const uint8_t> data, int32_t number, Message& element,
-                            const ElementSink& take);
 
 // Receives the bytes of one element that checked; an error ends the check
 // with it.
