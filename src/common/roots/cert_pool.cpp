@@ -168,11 +168,6 @@ std::string CertPool::PEM() const {
   return out;
 }
 
-std::string CertPool::FirstPEM() const {
-  std::lock_guard lock(mu_);
-  return entries_.empty() ? std::string() : std::string(entries_.front()->pem) + "\n";
-}
-
 int CertPool::Size() const {
   std::lock_guard lock(mu_);
   return static_cast<int>(entries_.size());

@@ -43,8 +43,6 @@ class CertPool {
 
   // The certificates, one PEM block each, in the order added.
   std::string PEM() const;
-  // The PEM block of the certificate added first; empty for an empty pool.
-  std::string FirstPEM() const;
   // The number of certificates.
   int Size() const;
 

@@ -145,13 +145,13 @@ TEST(VerifyServer, RootsAddedLaterAreTrusted) {
   ASSERT_TRUE(pool.AppendCertsFromPEM(c["root"]));
   EXPECT_EQ(Text(pool.VerifyServer(c["leaf"], "localhost")), "ok");
   EXPECT_EQ(pool.Size(), 2);
-  EXPECT_EQ(pool.FirstPEM(), c["other"]);
+  EXPECT_EQ(pool.PEM(), c["other"] + c["root"]);
 }
 
 TEST(CertPool, UncheckedBlocksAreKeptAsTheyStand) {
   const Certificates& c = Made();
   CertPool pool;
-  EXPECT_EQ(pool.FirstPEM(), "");
+  EXPECT_EQ(pool.PEM(), "");
   const std::string bundle = "# comment\n" + c["root"] + "text between\n" + c["other"];  // outlives the pool
   pool.AppendBundleUnchecked(bundle);
   EXPECT_EQ(pool.Size(), 2);
