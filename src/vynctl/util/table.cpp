@@ -8,7 +8,7 @@ namespace vyn::util {
 namespace {
 
 // Widths and cuts count characters, not the bytes of their UTF-8 form.
-size_t Width(const std::string& s) {
+size_t Width(std::string_view s) {
   return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char c) {
     return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   }));
@@ -47,35 +47,24 @@ void Table::AddRow(const std::vector<std::string>& row) { Add(row); }
 
 template <class Cells>
 void Table::Add(const Cells& row) {
-  if (row.size() > widths_.size()) widths_.resize(row.size(), 0);
   const size_t start = text_.size();
   rows_.push_back({start, cells_.size()});
   size_t c = 0;
   for (std::string_view cell : row) {
-    size_t width = 0;
-    if (IsShownAsItIs(cell)) {
-      text_.append(cell);
-      width = cell.size();
-    } else {
-      const std::string shown = TableLayout::Shown(std::string(cell));
-      text_.append(shown);
-      width = Width(shown);
-    }
+    const size_t width = TableLayout::AppendShown(cell, text_);
     // A row is at most its cells of kMaxCellWidth characters.
     cells_.push_back({static_cast<uint32_t>(text_.size() - start), static_cast<uint32_t>(width)});
-    widths_[c] = std::max(widths_[c], width);
-    ++c;
+    layout_.Widen(c++, width);
   }
 }
 
 void Table::AppendLine(size_t r, std::string& out) const {
   const Row& row = rows_[r];
   const size_t end = r + 1 < rows_.size() ? rows_[r + 1].first : cells_.size();
+  const std::string_view text = std::string_view(text_).substr(row.start);
   size_t from = 0;
   for (size_t i = row.first; i < end; ++i) {
-    if (i != row.first) out += '\t';
-    out.append(text_, row.start + from, cells_[i].end - from);
-    out.append(widths_[i - row.first] - cells_[i].width, ' ');
+    layout_.AppendCell(i - row.first, text.substr(from, cells_[i].end - from), cells_[i].width, out);
     from = cells_[i].end;
   }
   out += '\n';
@@ -104,17 +93,33 @@ void Table::Write(std::ostream& out) const {
 // before the cut, so an escape cannot be cut in two.
 std::string TableLayout::Shown(const std::string& cell) { return Cut(format::EscapeControlCharacters(cell)); }
 
+size_t TableLayout::AppendShown(std::string_view cell, std::string& out) {
+  if (IsShownAsItIs(cell)) {
+    out.append(cell);
+    return cell.size();
+  }
+  const std::string shown = Shown(std::string(cell));
+  out.append(shown);
+  return Width(shown);
+}
+
+void TableLayout::Widen(size_t c, size_t width) {
+  if (c >= widths_.size()) widths_.resize(c + 1, 0);
+  widths_[c] = std::max(widths_[c], width);
+}
+
+void TableLayout::AppendCell(size_t c, std::string_view shown, size_t width, std::string& out) const {
+  if (c) out += '\t';
+  out.append(shown);
+  out.append(widths_[c] - width, ' ');
+}
+
 void TableLayout::Measure(const std::vector<std::string>& shown) {
-  if (shown.size() > widths_.size()) widths_.resize(shown.size(), 0);
-  for (size_t c = 0; c < shown.size(); ++c) widths_[c] = std::max(widths_[c], Width(shown[c]));
+  for (size_t c = 0; c < shown.size(); ++c) Widen(c, Width(shown[c]));
 }
 
 void TableLayout::AppendLine(const std::vector<std::string>& shown, std::string& out) const {
-  for (size_t c = 0; c < shown.size(); ++c) {
-    if (c) out += '\t';
-    out += shown[c];
-    out.append(widths_[c] - Width(shown[c]), ' ');
-  }
+  for (size_t c = 0; c < shown.size(); ++c) AppendCell(c, shown[c], Width(shown[c]), out);
   out += '\n';
 }
 

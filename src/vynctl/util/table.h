@@ -22,6 +22,31 @@
 
 namespace vyn::util {
 
+// The column widths of a table, learned from its rows, and the lines of
+// the rows at those widths: the same text as Table's, for a caller that
+// holds its rows elsewhere.
+class TableLayout {
+ public:
+  // A cell as a table shows it: control characters escaped, then cut to
+  // Table::kMaxCellWidth characters.
+  static std::string Shown(const std::string& cell);
+  // Appends `cell` as a table shows it to `out`; returns its width in
+  // characters.
+  static size_t AppendShown(std::string_view cell, std::string& out);
+  // Widens the columns to the cells of one row (shown cells).
+  void Measure(const std::vector<std::string>& shown);
+  // Appends the line of one row (shown cells, measured before) and "\n".
+  void AppendLine(const std::vector<std::string>& shown, std::string& out) const;
+  // The same, a cell at a time: widens column `c` to a shown cell of
+  // `width` characters; appends such a cell of column `c` to its line (a
+  // tab before all but the first, blanks up to the column's width).
+  void Widen(size_t c, size_t width);
+  void AppendCell(size_t c, std::string_view shown, size_t width, std::string& out) const;
+
+ private:
+  std::vector<size_t> widths_;
+};
+
 class Table {
  public:
   static constexpr size_t kMaxCellWidth = 70;
@@ -56,24 +81,7 @@ class Table {
   std::string text_;
   std::vector<Cell> cells_;
   std::vector<Row> rows_;
-  std::vector<size_t> widths_;
-};
-
-// The column widths of a table, learned from its rows, and the lines of
-// the rows at those widths: the same text as Table's, for a caller that
-// holds its rows elsewhere.
-class TableLayout {
- public:
-  // A cell as a table shows it: control characters escaped, then cut to
-  // Table::kMaxCellWidth characters.
-  static std::string Shown(const std::string& cell);
-  // Widens the columns to the cells of one row (shown cells).
-  void Measure(const std::vector<std::string>& shown);
-  // Appends the line of one row (shown cells, measured before) and "\n".
-  void AppendLine(const std::vector<std::string>& shown, std::string& out) const;
-
- private:
-  std::vector<size_t> widths_;
+  TableLayout layout_;
 };
 
 }  // namespace vyn::util
