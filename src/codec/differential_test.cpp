@@ -76,16 +76,24 @@ TEST(Differential, ConcatenatedEncodingsMergeAsInProtoc) {
   }
 }
 
-TEST(Differential, EveryCutOfAnEncodingFailsOrReadsAsInProtoc) {
-  // A cut inside a key, a value, a length or a nested record is the end of
-  // input; a cut between two fields decodes the fields before it.
-  std::mt19937_64 rng(17);
-  for (int tested = 0; tested < 40;) {
+// The encodings of 40 random records of at most 300 bytes each: every cut
+// (and change) of each is tried, so the records are kept small.
+std::vector<std::vector<uint8_t>> SmallEncodings(uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::vector<std::vector<uint8_t>> encodings;
+  while (encodings.size() < 40) {
     Sample whole;
     prototest::Randomize(whole, rng);
     std::vector<uint8_t> bytes = whole.Marshal();
-    if (bytes.size() > 300) continue;  // every cut of each: keep the records small
-    ++tested;
+    if (bytes.size() <= 300) encodings.push_back(std::move(bytes));
+  }
+  return encodings;
+}
+
+TEST(Differential, EveryCutOfAnEncodingFailsOrReadsAsInProtoc) {
+  // A cut inside a key, a value, a length or a nested record is the end of
+  // input; a cut between two fields decodes the fields before it.
+  for (const std::vector<uint8_t>& bytes : SmallEncodings(17)) {
     for (size_t cut = 0; cut <= bytes.size(); ++cut) {
       SCOPED_TRACE(testing::Message() << "cut at " << cut << " of " << prototest::ToHex(bytes));
       std::span<const uint8_t> prefix(bytes.data(), cut);
@@ -108,13 +116,7 @@ TEST(Differential, CheckingFailsWhereDecodingFailsWithItsError) {
   // The walk that builds nothing gives, for every cut of an encoding and
   // for every byte of it changed, the very error that decoding gives (the
   // schema files' own values by identity), or none where decoding has none.
-  std::mt19937_64 rng(19);
-  for (int tested = 0; tested < 40;) {
-    Sample whole;
-    prototest::Randomize(whole, rng);
-    std::vector<uint8_t> bytes = whole.Marshal();
-    if (bytes.size() > 300) continue;  // every cut and change of each: keep the records small
-    ++tested;
+  for (const std::vector<uint8_t>& bytes : SmallEncodings(19)) {
     std::vector<std::vector<uint8_t>> variants = {bytes};
     for (size_t cut = 0; cut < bytes.size(); ++cut) variants.emplace_back(bytes.begin(), bytes.begin() + cut);
     for (size_t at = 0; at < bytes.size(); ++at) {
